@@ -1,0 +1,177 @@
+// The GP0 data port: the command table, the word-at-a-time packet assembler, the
+// display-list walker and its frame-skip filter.
+#include <cstring>
+
+#include "GPU/exports.h"
+#include "GPU/gpu.h"
+#include "GPUEmu/gpuemu.h"
+
+void gp0_nop(const uint32_t*) {}
+
+namespace {
+
+struct TableRow {
+  int first, last;  // command bytes, inclusive
+  uint8_t size;     // words, command word included
+  Gp0Handler handler;
+};
+
+// Every accepted command; bytes not listed are dropped (size 0). Commands that are accepted
+// but draw nothing run the no-operation handler so that their words are consumed.
+constexpr TableRow kTableRows[] = {
+    {0x02, 0x02, 3, gp0_nop},   // fill a rectangle of video memory
+    {0x20, 0x23, 4, gp0_nop},   // flat triangle
+    {0x24, 0x27, 7, gp0_nop},   // flat textured triangle
+    {0x28, 0x2B, 5, gp0_nop},   // flat quadrilateral
+    {0x2C, 0x2F, 9, gp0_nop},   // flat textured quadrilateral
+    {0x30, 0x33, 6, gp0_nop},   // Gouraud triangle
+    {0x34, 0x37, 9, gp0_nop},   // Gouraud textured triangle
+    {0x38, 0x3B, 8, gp0_nop},   // Gouraud quadrilateral
+    {0x3C, 0x3F, 12, gp0_nop},  // Gouraud textured quadrilateral
+    {0x40, 0x43, 3, gp0_nop},   // flat line
+    {0x48, 0x4B, 5, gp0_nop},   // consumed, no effect
+    {0x4C, 0x4F, 6, gp0_nop},
+    {0x50, 0x53, 4, gp0_nop},
+    {0x58, 0x5B, 7, gp0_nop},
+    {0x5C, 0x5F, 9, gp0_nop},
+    {0x60, 0x60, 3, gp0_nop},   // flat rectangle of given size
+    {0x61, 0x63, 3, gp0_nop},   // consumed, no effect
+    {0x64, 0x67, 4, gp0_nop},   // textured rectangle of given size
+    {0x68, 0x6B, 2, gp0_nop},   // consumed, no effect
+    {0x70, 0x73, 2, gp0_nop},
+    {0x74, 0x77, 3, gp0_nop},   // textured 8 x 8 sprite
+    {0x78, 0x7B, 2, gp0_nop},   // consumed, no effect
+    {0x7C, 0x7F, 3, gp0_nop},   // textured 16 x 16 sprite
+    {0x80, 0x80, 4, gp0_nop},   // copy a rectangle within video memory
+    {0xA0, 0xA0, 3, gp0_vram_write},
+    {0xC0, 0xC0, 3, gp0_vram_read},
+    {0xE1, 0xE1, 1, gp0_texpage},
+    {0xE2, 0xE2, 1, gp0_texwindow},
+    {0xE3, 0xE3, 1, gp0_area_start},
+    {0xE4, 0xE4, 1, gp0_area_end},
+    {0xE5, 0xE5, 1, gp0_offset},
+    {0xE6, 0xE6, 1, gp0_mask},
+};
+
+constexpr Gp0CommandTable build_table() {
+  Gp0CommandTable t{};
+  for (int c = 0; c < 256; ++c) t.handler[c] = gp0_nop;
+  for (const TableRow& row : kTableRows)
+    for (int c = row.first; c <= row.last; ++c) {
+      t.size[c] = row.size;
+      t.handler[c] = row.handler;
+    }
+  return t;
+}
+
+constexpr bool is_skip_safe(int c) { return c == 0x02 || c == 0x80 || c == 0xA0 || c == 0xC0 || (c >= 0xE1 && c <= 0xE6); }
+
+constexpr auto build_skip_safe() {
+  struct { bool safe[256]; } t{};
+  for (int c = 0; c < 256; ++c) t.safe[c] = is_skip_safe(c);
+  return t;
+}
+constexpr auto kSkipSafe = build_skip_safe();
+
+constexpr uint32_t kListEnd = 0xFFFFFF;
+constexpr uint32_t kWordMask = kHostRamWords - 1;  // word index within the RAM image
+
+}  // namespace
+
+constinit Gp0CommandTable gp0CommandTable = build_table();
+CommandPacket commandPacket;
+
+bool skipFlag = false;
+int FrameSkipState = kSkipInStep;
+int skippedFrames = 0;
+bool skipKeyFlag = false;
+
+bool gp0_skip_safe(uint8_t command) { return kSkipSafe.safe[command]; }
+
+void gp0_assemble(uint32_t word) {
+  CommandPacket& p = commandPacket;
+  if (p.expected == 0) {
+    const uint8_t command = uint8_t(word >> 24);
+    const uint8_t size = gp0CommandTable.size[command];
+    if (size == 0) return;
+    p.command = command;
+    p.expected = size;
+    p.buffer[0] = word;
+    p.collected = 1;
+  } else {
+    p.buffer[p.collected++] = word;
+  }
+  if (p.collected == p.expected) {
+    // Reset first: a handler that opens an upload gets the very next word as data.
+    p.expected = 0;
+    p.collected = 0;
+    gp0CommandTable.handler[p.command](p.buffer);
+  }
+}
+
+void GPU_CALL GPUwriteData(uint32_t word) {
+  lastDataWord = word;
+  if ((TransferMode & kTransferUpload) && transfer_upload_word(word)) return;
+  gp0_assemble(word);
+}
+
+void frame_skip_decide() {
+  if (skipKeyFlag) {
+    skipFlag = true;
+    FrameSkipState = kSkipLate;
+  } else if (FrameSkipState == kSkipLate) {
+    if (skippedFrames != 0) {
+      FrameSkipState = kSkipInStep;
+      skippedFrames = 0;
+      skipFlag = false;
+    } else {
+      FrameSkipState = kSkipSkipping;
+      skipFlag = true;
+    }
+  }
+}
+
+// The walk never leaves the 2 MiB image: node and word addresses wrap inside it, as the
+// console's own RAM mirrors. A packet that does not fit in what is left of its node's
+// word count ends that node unexecuted, so the 8-bit count never wraps.
+int32_t GPU_CALL GPUdmaChain(uint32_t* baseAddrL, uint32_t addr) {
+  frame_skip_decide();
+  if (baseAddrL == nullptr) return 0;
+
+  const uint32_t* ram = baseAddrL;
+  uint32_t node = addr;
+  for (uint32_t visited = 0;;) {
+    const uint32_t nodeWord = (node >> 2) & kWordMask;
+    const uint32_t header = ram[nodeWord];
+    uint32_t count = header >> 24;
+    const uint32_t next = header & 0xFFFFFF;
+
+    uint32_t pos = (nodeWord + 1) & kWordMask;
+    while (count != 0) {
+      const uint8_t command = uint8_t(ram[pos] >> 24);
+      const uint32_t size = gp0CommandTable.size[command];
+      if (size == 0) {
+        pos = (pos + 1) & kWordMask;
+        --count;
+        continue;
+      }
+      if (size > count) break;
+      if (!skipFlag || kSkipSafe.safe[command]) {
+        if (pos + size <= kHostRamWords) {
+          gp0CommandTable.handler[command](ram + pos);
+        } else {
+          // The packet wraps past the image's end: gather it so the handler sees it whole.
+          uint32_t gathered[kMaxPacketWords];
+          for (uint32_t i = 0; i < size; ++i) gathered[i] = ram[(pos + i) & kWordMask];
+          gp0CommandTable.handler[command](gathered);
+        }
+      }
+      pos = (pos + size) & kWordMask;
+      count -= size;
+    }
+
+    ++visited;
+    if (next == 0 || next == kListEnd || visited >= kMaxListNodes) return 0;
+    node = next;
+  }
+}

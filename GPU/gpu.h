@@ -1,0 +1,82 @@
+// State and internal routines of the command ports, shared within GPU/.
+#pragma once
+
+#include <cstdint>
+
+// ---------------------------------------------------------------------------------------
+// GP0 command table, packet assembler, display-list walker, frame skip
+// ---------------------------------------------------------------------------------------
+
+// Executes one complete packet; the packet's words follow `packet` contiguously.
+using Gp0Handler = void (*)(const uint32_t* packet);
+
+constexpr int kMaxPacketWords = 12;
+
+// Packet size (0 = command not accepted, its word dropped) and handler per command byte.
+struct Gp0CommandTable {
+  uint8_t size[256];
+  Gp0Handler handler[256];
+};
+extern Gp0CommandTable gp0CommandTable;
+
+// Commands that run while a display list's drawing is skipped: they change state or move
+// video memory.
+bool gp0_skip_safe(uint8_t command);
+
+void gp0_nop(const uint32_t* packet);
+
+// The word-at-a-time assembler of the data port.
+struct CommandPacket {
+  uint8_t command;
+  int expected;   // packet size; 0 while no packet is open
+  int collected;
+  uint32_t buffer[kMaxPacketWords];
+};
+extern CommandPacket commandPacket;
+
+// Feeds one command-stream word to the assembler.
+void gp0_assemble(uint32_t word);
+
+// The host's RAM image is taken to be the console's 2 MiB; list addresses wrap inside it.
+constexpr uint32_t kHostRamBytes = 2u * 1024 * 1024;
+constexpr uint32_t kHostRamWords = kHostRamBytes / 4;
+constexpr uint32_t kMaxListNodes = 80000;
+
+// Frame skip.
+enum FrameSkip : int { kSkipInStep = 0, kSkipLate = 1, kSkipSkipping = 2 };
+extern bool skipFlag;          // drawing of display lists is being skipped
+extern int FrameSkipState;     // FrameSkip
+extern int skippedFrames;      // skipped frames ended since the last reset; non-zero vetoes a skip
+extern bool skipKeyFlag;       // the skip key was down at the last presentation
+
+// Decides at the start of a display list whether its frame is skipped.
+void frame_skip_decide();
+
+// ---------------------------------------------------------------------------------------
+// Transfers between host and video memory
+// ---------------------------------------------------------------------------------------
+
+enum TransferModeValue : uint32_t { kTransferNone = 0, kTransferUpload = 1, kTransferDownload = 2 };
+
+extern uint32_t TransferMode;
+extern uint32_t lastDataWord;
+extern uint32_t GpuStatus;
+constexpr uint32_t kStatusInit = 0x74000000;
+constexpr uint32_t kStatusDownloadReady = 0x08000000;  // bit 27
+
+struct VramTransfer {
+  int16_t x, y;
+  int16_t startX;
+  int16_t width;
+  int16_t columnsLeft;
+  int16_t rowsLeft;
+  int32_t wordsLeft;
+};
+extern VramTransfer vramTransfer;
+
+void gp0_vram_write(const uint32_t* packet);  // 0xA0
+void gp0_vram_read(const uint32_t* packet);   // 0xC0
+
+// Stores one data word of an upload. Returns false, with the mode cleared, when the upload
+// had no rows or columns left: the word is then a command word.
+bool transfer_upload_word(uint32_t word);

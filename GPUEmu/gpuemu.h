@@ -1,0 +1,138 @@
+// The GPU emulation core: the two-plane video memory with its colour tables and routine
+// slots, and the drawing state. Knows no platform; its one outside call is POS_Error.
+#pragma once
+
+#include <cstdint>
+
+#include "GPUEmu/pixel_format.h"
+#include "POS/bitmap.h"
+
+// ---------------------------------------------------------------------------------------
+// The video memory
+// ---------------------------------------------------------------------------------------
+
+// One array of 1024 x 1024 pixels. Rows 0-511 hold the console's own pixels (the PSX
+// plane); rows 512-1023 hold the same pixels in the display's format (the display plane).
+constexpr int32_t kVramWidth = 1024;
+constexpr int32_t kVramHeight = 1024;
+constexpr int32_t kPlaneHeight = 512;
+constexpr uint32_t kVramPixels = uint32_t(kVramWidth) * kVramHeight;
+// Pixels from a PSX-plane pixel to its display-plane twin (1 MiB).
+constexpr uint32_t kDisplayPlaneOffset = uint32_t(kPlaneHeight) * kVramWidth;
+
+extern uint16_t psxVram[kVramPixels];
+
+// Element of pixel (x, y); x in 0..1023, y in 0..1023.
+constexpr uint32_t vram_index(uint32_t x, uint32_t y) { return y * uint32_t(kVramWidth) + x; }
+
+// Describes the whole array once the planes are initialised.
+extern Bitmap vramBitmap;
+// What every primitive draws through: none until the display is first opened, then
+// vramBitmap. Primitives draw nothing while it is none or has no pixels.
+extern const Bitmap* drawTarget;
+// The array as published to the data ports by vram_lock, or none.
+extern uint16_t* psxVramPixels;
+// Set by GPUEMU_VramInit, cleared by GPUEMU_VramRelease.
+extern bool vramPlanesReady;
+
+// Publishes vramBitmap's pixels; 0, or -1 while vramBitmap is not set up.
+int vram_lock();
+void vram_unlock();
+
+// ---------------------------------------------------------------------------------------
+// Colour tables and routine slots
+// ---------------------------------------------------------------------------------------
+
+enum BlendMode : int { kBlendAverage = 0, kBlendAdd = 1, kBlendSubtract = 2, kBlendAddQuarter = 3 };
+enum BlendChannel : int { kChannelRed = 0, kChannelGreen = 1, kChannelBlue = 2 };
+
+// All colour arithmetic of the rasteriser is a lookup in these, on 5-bit levels.
+struct ColourTables {
+  int redShift;
+  int greenShift;
+  int blueShift;
+  int maskShift;
+  uint8_t modLevel[32 * 32];  // [c * 32 + t] = min((c * t) >> 4, 31)
+  uint16_t modRed[32 * 32];   // modLevel placed at the red channel
+  uint16_t modGreen[32 * 32];
+  uint16_t modBlue[32 * 32];
+  uint32_t modGrey[32 * 32];  // modLevel in all three channels
+  uint16_t blendTable[4][3][32 * 32];  // [BlendMode][channel][F * 32 + B], placed
+  uint16_t convTable[65536];           // display pixel of every console pixel
+};
+extern ColourTables colourTables;
+
+// 1 / i in single precision, entry 0 being 0.
+constexpr int kRecipEntries = 4096;
+extern float recipTable[kRecipEntries];
+
+// Draws one band of polygon rows: display-plane address of pixel (0, y), row count.
+using SpanFiller = void (*)(uint16_t* row, int32_t rows);
+// Draws a textured sprite: position, texture coordinates, colour, size, CLUT word, semi flag.
+using SpriteFiller = void (*)(int32_t x, int32_t y, int32_t u, int32_t v, uint8_t r, uint8_t g,
+                              uint8_t b, int32_t w, int32_t h, uint16_t clut, uint8_t semi);
+
+// The routines written for one display format; GPUEMU_SetDispType installs one set.
+struct FillerSlots {
+  int displayType;  // the format the set was made for
+  SpanFiller span_flat;
+  SpanFiller span_flat_semi;
+  SpanFiller span_gouraud;
+  SpanFiller span_gouraud_semi;
+  SpanFiller span_tex_raw;
+  SpanFiller span_tex_raw_semi;
+  SpanFiller span_tex_mod;
+  SpanFiller span_tex_mod_semi;
+  SpanFiller span_tex_gouraud;
+  SpriteFiller sprite_fill;
+};
+extern FillerSlots fillerSlots;
+
+// The set of one display format.
+template <class Px>
+FillerSlots filler_set();
+
+// 15 (RGB555) or 16 (RGB565): selects the routine set and rebuilds every colour table.
+// Any other type is reported and changes nothing; returns 0 or -1.
+int GPUEMU_SetDispType(int type);
+// Builds recipTable and empties vramBitmap.
+void GPUEMU_Init();
+// Sets up vramBitmap and rebuilds the display plane from the PSX plane, unless the planes
+// are already initialised. Returns 0.
+int GPUEMU_VramInit();
+void GPUEMU_VramRelease();
+
+// ---------------------------------------------------------------------------------------
+// Drawing state
+// ---------------------------------------------------------------------------------------
+
+enum TexMode : int { kTex4Bit = 0, kTex8Bit = 1, kTex15Bit = 2, kTexNone = 3 };
+
+struct Rect16 {
+  int16_t x, y, w, h;
+};
+
+struct DrawState {
+  uint16_t texPageWord;  // last texture-page word applied
+  int texPageX;          // texture page origin in the PSX plane: 0..960
+  int texPageY;          // 0 or 256
+  int texMode;           // TexMode
+  int blendMode;         // BlendMode
+  const uint16_t* texPageOrigin;  // PSX-plane pixel (texPageX, texPageY)
+  int areaLeft, areaTop;          // drawing area, inclusive bounds
+  int areaRight, areaBottom;
+  Rect16 areaRect;                // the same area as x, y, w, h
+  int16_t offsetX, offsetY;       // added to every vertex and sprite position
+};
+extern DrawState drawState;
+
+// GP0 handlers of the environment commands; each receives the packet's first word.
+void gp0_texpage(const uint32_t* packet);    // 0xE1
+void gp0_texwindow(const uint32_t* packet);  // 0xE2
+void gp0_area_start(const uint32_t* packet); // 0xE3
+void gp0_area_end(const uint32_t* packet);   // 0xE4
+void gp0_offset(const uint32_t* packet);     // 0xE5
+void gp0_mask(const uint32_t* packet);       // 0xE6
+
+// Applies a textured polygon's page attribute unless it equals the last page word.
+void set_texture_page(uint16_t attribute);

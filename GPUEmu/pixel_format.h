@@ -1,0 +1,49 @@
+// The two display pixel formats of the video memory's display plane. Everything that
+// depends on where a channel or the mask bit lies is written once as a template over one
+// of these traits types and instantiated for both.
+#pragma once
+
+#include <cstdint>
+
+// Console pixel: red bits 0-4, green 5-9, blue 10-14, mask (semi-transparency) bit 15.
+namespace psx {
+constexpr uint32_t red(uint16_t p) { return p & 31u; }
+constexpr uint32_t green(uint16_t p) { return (p >> 5) & 31u; }
+constexpr uint32_t blue(uint16_t p) { return (p >> 10) & 31u; }
+constexpr uint32_t mask(uint16_t p) { return (p >> 15) & 1u; }
+}  // namespace psx
+
+template <int Type, int RedShift, int GreenShift, int MaskShift>
+struct PixelFormat {
+  static constexpr int displayType = Type;
+  static constexpr int redShift = RedShift;
+  static constexpr int greenShift = GreenShift;
+  static constexpr int blueShift = 0;
+  static constexpr int maskShift = MaskShift;
+
+  static constexpr uint16_t redMask = uint16_t(31u << redShift);
+  static constexpr uint16_t greenMask = uint16_t(31u << greenShift);
+  static constexpr uint16_t blueMask = uint16_t(31u << blueShift);
+  static constexpr uint16_t maskBit = uint16_t(1u << maskShift);
+
+  // 5-bit levels of a display pixel.
+  static constexpr uint32_t red(uint16_t p) { return (p >> redShift) & 31u; }
+  static constexpr uint32_t green(uint16_t p) { return (p >> greenShift) & 31u; }
+  static constexpr uint32_t blue(uint16_t p) { return (p >> blueShift) & 31u; }
+
+  // A display pixel from three 5-bit levels, without the mask bit.
+  static constexpr uint16_t pack(uint32_t r, uint32_t g, uint32_t b) {
+    return uint16_t((r << redShift) | (g << greenShift) | (b << blueShift));
+  }
+
+  // The display pixel of a console pixel; the mask bit is carried at its own position.
+  static constexpr uint16_t from_psx(uint16_t p) {
+    return uint16_t(pack(psx::red(p), psx::green(p), psx::blue(p)) | (psx::mask(p) << maskShift));
+  }
+};
+
+// RGB555: red 10-14, green 5-9, blue 0-4, mask bit 15.
+using Rgb555 = PixelFormat<15, 10, 5, 15>;
+// RGB565: red 11-15, the 5-bit green in 6-10, blue 0-4; the mask bit takes the lowest bit
+// of the 6-bit green field (bit 5).
+using Rgb565 = PixelFormat<16, 11, 6, 5>;

@@ -1,0 +1,133 @@
+// The video memory array, its descriptor and published pointer, the colour tables, the
+// reciprocal table and the choice of the display-format routine set.
+#include <cstring>
+
+#include "GPUEmu/gpuemu.h"
+#include "POS/pos.h"
+
+alignas(64) uint16_t psxVram[kVramPixels];
+Bitmap vramBitmap;
+const Bitmap* drawTarget = nullptr;
+uint16_t* psxVramPixels = nullptr;
+bool vramPlanesReady = false;
+
+ColourTables colourTables;
+float recipTable[kRecipEntries];
+FillerSlots fillerSlots;
+
+namespace {
+
+constexpr const char* kModule = "GPUEmu/gpuemu";
+
+constexpr uint32_t mod_level(uint32_t c, uint32_t t) {
+  const uint32_t m = (c * t) >> 4;
+  return m > 31 ? 31 : m;
+}
+
+constexpr uint32_t blend_level(int mode, uint32_t f, uint32_t b) {
+  switch (mode) {
+    case kBlendAverage: return (b + f) >> 1;
+    case kBlendAdd: return b + f > 31 ? 31 : b + f;
+    case kBlendSubtract: return b > f ? b - f : 0;
+    default: {
+      const uint32_t s = b + (f >> 2);
+      return s > 31 ? 31 : s;
+    }
+  }
+}
+
+template <class Px>
+void build_tables(ColourTables& t) {
+  t.redShift = Px::redShift;
+  t.greenShift = Px::greenShift;
+  t.blueShift = Px::blueShift;
+  t.maskShift = Px::maskShift;
+
+  for (uint32_t c = 0; c < 32; ++c) {
+    for (uint32_t x = 0; x < 32; ++x) {
+      const uint32_t i = c * 32 + x;
+      const uint32_t m = mod_level(c, x);
+      t.modLevel[i] = uint8_t(m);
+      t.modRed[i] = Px::pack(m, 0, 0);
+      t.modGreen[i] = Px::pack(0, m, 0);
+      t.modBlue[i] = Px::pack(0, 0, m);
+      t.modGrey[i] = Px::pack(m, m, m);
+    }
+  }
+
+  for (int mode = 0; mode < 4; ++mode) {
+    for (uint32_t f = 0; f < 32; ++f) {
+      for (uint32_t b = 0; b < 32; ++b) {
+        const uint32_t v = blend_level(mode, f, b);
+        const uint32_t i = f * 32 + b;
+        t.blendTable[mode][kChannelRed][i] = Px::pack(v, 0, 0);
+        t.blendTable[mode][kChannelGreen][i] = Px::pack(0, v, 0);
+        t.blendTable[mode][kChannelBlue][i] = Px::pack(0, 0, v);
+      }
+    }
+  }
+
+  for (uint32_t p = 0; p < 65536; ++p) t.convTable[p] = Px::from_psx(uint16_t(p));
+}
+
+}  // namespace
+
+template <class Px>
+FillerSlots filler_set() {
+  FillerSlots set{};
+  set.displayType = Px::displayType;
+  return set;
+}
+
+template FillerSlots filler_set<Rgb555>();
+template FillerSlots filler_set<Rgb565>();
+
+int GPUEMU_SetDispType(int type) {
+  switch (type) {
+    case Rgb555::displayType:
+      fillerSlots = filler_set<Rgb555>();
+      build_tables<Rgb555>(colourTables);
+      return 0;
+    case Rgb565::displayType:
+      fillerSlots = filler_set<Rgb565>();
+      build_tables<Rgb565>(colourTables);
+      return 0;
+    default:
+      POS_Error(kModule, 204, "GPUEMU_SetDispType: unknown display type");
+      return -1;
+  }
+}
+
+void GPUEMU_Init() {
+  vramBitmap = Bitmap{};
+  recipTable[0] = 0.0f;
+  for (int i = 1; i < kRecipEntries; ++i) recipTable[i] = static_cast<float>(1.0 / i);
+}
+
+int GPUEMU_VramInit() {
+  if (vramPlanesReady) return 0;
+
+  vramBitmap = Bitmap{};
+  vramBitmap.pixels = reinterpret_cast<uint8_t*>(psxVram);
+  vramBitmap.width = kVramWidth;
+  vramBitmap.height = kVramHeight;
+  vramBitmap.pitch = kVramWidth * 2;
+  vramBitmap.bpp = 16;
+  vramBitmap.format = 15;  // the array's own description, whatever the display type
+  vramBitmap.flags = BMP_SYSMEM;
+  vramPlanesReady = true;
+
+  const uint16_t* conv = colourTables.convTable;
+  uint16_t* display = psxVram + kDisplayPlaneOffset;
+  for (uint32_t i = 0; i < kDisplayPlaneOffset; ++i) display[i] = conv[psxVram[i]];
+  return 0;
+}
+
+void GPUEMU_VramRelease() { vramPlanesReady = false; }
+
+int vram_lock() {
+  psxVramPixels = reinterpret_cast<uint16_t*>(vramBitmap.pixels);
+  return psxVramPixels ? 0 : -1;
+}
+
+void vram_unlock() { psxVramPixels = nullptr; }

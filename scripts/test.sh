@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# One command for everything: set-up, the native build (sanitizers on) and the 32-bit
+# Windows build, and all of their tests; the Windows tests run under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+
+jobs=$(nproc)
+
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$jobs"
+ctest --preset native -j "$jobs"
+
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$jobs"
+
+# A throw-away 32-bit Wine prefix, so nothing depends on (or leaks into) the user's own.
+WINEPREFIX=$(mktemp -d /tmp/lumevo-wine.XXXXXX)
+export WINEPREFIX WINEARCH=win32 WINEDEBUG=-all
+cleanup() { wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"; }
+trap cleanup EXIT
+wineboot -i >/dev/null 2>&1 || true
+ctest --preset win32 -j "$jobs"

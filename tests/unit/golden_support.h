@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "GPUEmu/gpuemu.h"
 
 // FNV-1a over the pixels of a display-plane rectangle (rows counted from the plane's top).

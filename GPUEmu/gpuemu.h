@@ -136,3 +136,14 @@ void gp0_mask(const uint32_t* packet);       // 0xE6
 
 // Applies a textured polygon's page attribute unless it equals the last page word.
 void set_texture_page(uint16_t attribute);
+
+// ---------------------------------------------------------------------------------------
+// Texture reads
+// ---------------------------------------------------------------------------------------
+
+// Texel and CLUT reads address the array linearly (rows 1024 apart) from a page or CLUT
+// origin. Coordinates the console can send (large u/v, page columns past 1023, CLUT rows
+// with bit 15 set, the display plane's last rows) would reach past the array's end; such an
+// element index wraps around the array instead. Every read inside the array is unchanged.
+constexpr uint32_t kVramIndexMask = kVramPixels - 1;
+constexpr uint32_t vram_wrap(uint32_t index) { return index & kVramIndexMask; }

@@ -147,3 +147,10 @@ void set_texture_page(uint16_t attribute);
 // element index wraps around the array instead. Every read inside the array is unchanged.
 constexpr uint32_t kVramIndexMask = kVramPixels - 1;
 constexpr uint32_t vram_wrap(uint32_t index) { return index & kVramIndexMask; }
+
+// PSX-plane element of entry 0 of the CLUT a texture attribute names: column
+// (attr & 63) * 16, row bits 6-14. Bit 15 would name a row past the planes; like the
+// console, the CLUT position ignores it.
+constexpr uint32_t clut_index(uint16_t attribute) {
+  return vram_index((attribute & 63u) * 16u, (attribute >> 6) & 511u);
+}

@@ -5,6 +5,7 @@
 #include "GPU/exports.h"
 #include "GPU/gpu.h"
 #include "GPUEmu/gpuemu.h"
+#include "GPUEmu/poly.h"
 
 void gp0_nop(const uint32_t*) {}
 
@@ -20,14 +21,14 @@ struct TableRow {
 // but draw nothing run the no-operation handler so that their words are consumed.
 constexpr TableRow kTableRows[] = {
     {0x02, 0x02, 3, gp0_nop},   // fill a rectangle of video memory
-    {0x20, 0x23, 4, gp0_nop},   // flat triangle
-    {0x24, 0x27, 7, gp0_nop},   // flat textured triangle
-    {0x28, 0x2B, 5, gp0_nop},   // flat quadrilateral
-    {0x2C, 0x2F, 9, gp0_nop},   // flat textured quadrilateral
-    {0x30, 0x33, 6, gp0_nop},   // Gouraud triangle
-    {0x34, 0x37, 9, gp0_nop},   // Gouraud textured triangle
-    {0x38, 0x3B, 8, gp0_nop},   // Gouraud quadrilateral
-    {0x3C, 0x3F, 12, gp0_nop},  // Gouraud textured quadrilateral
+    {0x20, 0x23, 4, gp0_flat_tri},   // flat triangle
+    {0x24, 0x27, 7, gp0_tex_tri},   // flat textured triangle
+    {0x28, 0x2B, 5, gp0_flat_quad},   // flat quadrilateral
+    {0x2C, 0x2F, 9, gp0_tex_quad},   // flat textured quadrilateral
+    {0x30, 0x33, 6, gp0_gouraud_tri},   // Gouraud triangle
+    {0x34, 0x37, 9, gp0_gouraud_tex_tri},   // Gouraud textured triangle
+    {0x38, 0x3B, 8, gp0_gouraud_quad},   // Gouraud quadrilateral
+    {0x3C, 0x3F, 12, gp0_gouraud_tex_quad},  // Gouraud textured quadrilateral
     {0x40, 0x43, 3, gp0_nop},   // flat line
     {0x48, 0x4B, 5, gp0_nop},   // consumed, no effect
     {0x4C, 0x4F, 6, gp0_nop},

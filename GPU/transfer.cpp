@@ -42,6 +42,7 @@ void store_pixel(uint16_t pixel) {
 void gp0_vram_write(const uint32_t* packet) {
   VramTransfer& t = vramTransfer;
   TransferMode = kTransferUpload;
+  GPUEMU_InvalidateClutCache();
   t.x = t.startX = int16_t(packet[1]);
   t.y = int16_t(packet[1] >> 16);
   t.width = t.columnsLeft = int16_t(packet[2]);

@@ -101,6 +101,9 @@ void GPUEMU_Init();
 // are already initialised. Returns 0.
 int GPUEMU_VramInit();
 void GPUEMU_VramRelease();
+// Makes the next Gouraud-shaded 4-bit polygon re-read its CLUT: called by every writer of
+// the PSX plane (uploads and copies), so a palette rewritten in place takes effect.
+void GPUEMU_InvalidateClutCache();
 
 // ---------------------------------------------------------------------------------------
 // Drawing state

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "GPUEmu/gpuemu.h"
+#include "GPUEmu/poly.h"
 #include "POS/pos.h"
 
 alignas(64) uint16_t psxVram[kVramPixels];
@@ -76,6 +77,7 @@ template <class Px>
 FillerSlots filler_set() {
   FillerSlots set{};
   set.displayType = Px::displayType;
+  install_span_fillers<Px>(set);
   return set;
 }
 

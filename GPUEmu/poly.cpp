@@ -1,0 +1,203 @@
+// Polygon commands: packet decoding, the drawing offset, classification against the
+// drawing area, clipping, and the choice of edge set-up and span filler.
+#include <cmath>
+
+#include "GPUEmu/poly.h"
+
+uint32_t poly_counter = 0;
+
+namespace {
+
+// The clipper works in two records of its own, one pass reading the other's output.
+PolyRecord clipScratch[2];
+
+int32_t vertex_x(uint32_t word) { return int16_t(word & 0xFFFF); }
+int32_t vertex_y(uint32_t word) { return int16_t(word >> 16); }
+
+void set_colour(PolyVertex& v, uint32_t word) {
+  v.r = colour_from_byte(word & 0xFF);
+  v.g = colour_from_byte((word >> 8) & 0xFF);
+  v.b = colour_from_byte((word >> 16) & 0xFF);
+}
+
+void set_position(PolyVertex& v, uint32_t word) {
+  v.x = vertex_x(word);
+  v.y = vertex_y(word);
+}
+
+void set_texcoord(PolyVertex& v, uint32_t word) {
+  v.u = tex_from_byte(word & 0xFF);
+  v.v = tex_from_byte((word >> 8) & 0xFF);
+}
+
+// Record vertex of packet vertex i: a quadrilateral's outline runs 0, 1, 3, 2.
+constexpr int outline_slot(int i, bool quad) { return quad && i >= 2 ? 5 - i : i; }
+
+// Packet decoding for all eight layouts: the words of one vertex are its colour (Gouraud,
+// or the first vertex of a flat command), its position and its texture word (textured).
+void decode(const uint32_t* packet, PolyRecord& rec) {
+  const uint32_t command = packet[0] >> 24;
+  const bool quad = command & kPolyQuad;
+  const bool gouraud = command & kPolyGouraud;
+  const bool textured = command & kPolyTextured;
+  rec.command = command;
+  rec.count = quad ? 4 : 3;
+  rec.outcodes = 0;
+  rec.tpage = 0;
+  rec.clut = 0;
+
+  const uint32_t* w = packet;
+  for (uint32_t i = 0; i < rec.count; ++i) {
+    PolyVertex& v = rec.vertices[outline_slot(int(i), quad)];
+    v = PolyVertex{};
+    if (gouraud || i == 0) set_colour(v, *w++);
+    set_position(v, *w++);
+    if (textured) {
+      set_texcoord(v, *w);
+      if (i == 0) rec.clut = *w >> 16;
+      if (i == 1) rec.tpage = *w >> 16;
+      ++w;
+    }
+  }
+}
+
+// Which side of one clip edge a vertex lies on, and where an edge crosses it.
+enum class ClipEdge { kLeft, kTop, kRight, kBottom };
+
+bool inside(const PolyVertex& v, ClipEdge e, int32_t bound) {
+  switch (e) {
+    case ClipEdge::kLeft: return v.x >= bound;
+    case ClipEdge::kTop: return v.y >= bound;
+    case ClipEdge::kRight: return v.x <= bound;
+    default: return v.y <= bound;
+  }
+}
+
+int32_t lerp_trunc(int32_t c, int32_t p, double t) { return int32_t(std::trunc(double(c) + t * (double(c) - double(p)))); }
+
+PolyVertex intersect(const PolyVertex& p, const PolyVertex& c, ClipEdge e, int32_t bound, uint32_t command) {
+  PolyVertex i = c;
+  double t;
+  if (e == ClipEdge::kLeft || e == ClipEdge::kRight) {
+    t = (double(bound) - double(c.x)) / (double(c.x) - double(p.x));
+    i.x = bound;
+    i.y = lerp_trunc(c.y, p.y, t);
+  } else {
+    t = (double(bound) - double(c.y)) / (double(c.y) - double(p.y));
+    i.y = bound;
+    i.x = lerp_trunc(c.x, p.x, t);
+  }
+  if (command & kPolyTextured) {
+    i.u = lerp_trunc(c.u, p.u, t);
+    i.v = lerp_trunc(c.v, p.v, t);
+  }
+  if (command & kPolyGouraud) {
+    i.r = lerp_trunc(c.r, p.r, t);
+    i.g = lerp_trunc(c.g, p.g, t);
+    i.b = lerp_trunc(c.b, p.b, t);
+  }
+  return i;
+}
+
+void clip_pass(const PolyRecord& in, PolyRecord& out, ClipEdge e, int32_t bound) {
+  out.command = in.command;
+  out.tpage = in.tpage;
+  out.clut = in.clut;
+  out.outcodes = in.outcodes;
+  out.count = 0;
+  if (in.count == 0) return;
+  const PolyVertex* prev = &in.vertices[in.count - 1];
+  for (uint32_t k = 0; k < in.count; ++k) {
+    const PolyVertex& cur = in.vertices[k];
+    const bool curIn = inside(cur, e, bound);
+    if (curIn != inside(*prev, e, bound)) out.vertices[out.count++] = intersect(*prev, cur, e, bound, in.command);
+    if (curIn) out.vertices[out.count++] = cur;
+    prev = &cur;
+  }
+}
+
+void draw(const uint32_t* packet) {
+  PolyRecord rec;
+  decode(packet, rec);
+  if (rec.command & kPolyTextured) set_texture_page(uint16_t(rec.tpage));
+  const PolyRecord* out = poly_setup(&rec);
+  if (!out) return;
+
+  const uint32_t c = out->command;
+  const bool semi = c & kPolySemi;
+  const bool raw = c & kPolyRaw;
+  const FillerSlots& s = fillerSlots;
+  EdgeSetup edge;
+  SpanFiller filler;
+  if (!(c & kPolyTextured)) {
+    if (c & kPolyGouraud) {
+      edge = edge_setup_gouraud;
+      filler = semi ? s.span_gouraud_semi : s.span_gouraud;
+    } else {
+      edge = edge_setup_flat;
+      filler = semi ? s.span_flat_semi : s.span_flat;
+    }
+  } else if ((c & kPolyGouraud) && !raw && !semi) {
+    edge = edge_setup_gouraud_tex;
+    filler = s.span_tex_gouraud;
+  } else {
+    // Semi-transparent Gouraud textured polygons are modulated by vertex 0 alone.
+    edge = edge_setup_tex;
+    filler = raw ? (semi ? s.span_tex_raw_semi : s.span_tex_raw) : (semi ? s.span_tex_mod_semi : s.span_tex_mod);
+  }
+  if (filler) poly_draw(out, edge, filler);
+}
+
+}  // namespace
+
+PolyRecord* poly_clip(PolyRecord* record) {
+  const DrawState& d = drawState;
+  const bool flat = !(record->command & kPolyGouraud);
+  const int32_t r = record->vertices[0].r, g = record->vertices[0].g, b = record->vertices[0].b;
+
+  clip_pass(*record, clipScratch[0], ClipEdge::kLeft, d.areaLeft);
+  clip_pass(clipScratch[0], clipScratch[1], ClipEdge::kTop, d.areaTop);
+  clip_pass(clipScratch[1], clipScratch[0], ClipEdge::kRight, d.areaRight + 1);
+  clip_pass(clipScratch[0], clipScratch[1], ClipEdge::kBottom, d.areaBottom + 1);
+
+  PolyRecord* out = &clipScratch[1];
+  // A flat polygon keeps its colour even when its first vertex was cut away.
+  if (flat && out->count > 0) {
+    out->vertices[0].r = r;
+    out->vertices[0].g = g;
+    out->vertices[0].b = b;
+  }
+  return out;
+}
+
+PolyRecord* poly_setup(PolyRecord* record) {
+  ++poly_counter;
+  const DrawState& d = drawState;
+  const int32_t left = d.areaLeft, top = d.areaTop, right = d.areaRight + 1, bottom = d.areaBottom + 1;
+
+  uint32_t outcodes = 0, common = ~0u;
+  for (uint32_t k = 0; k < record->count; ++k) {
+    PolyVertex& v = record->vertices[k];
+    v.x += d.offsetX;
+    v.y += d.offsetY;
+    uint32_t code = v.x < left ? 1 : (v.x > right ? 2 : 0);
+    code += v.y < top ? 4 : (v.y > bottom ? 8 : 0);
+    outcodes |= code;
+    common &= code;
+  }
+  record->outcodes = outcodes;
+  if (common != 0) return nullptr;
+  if (outcodes != 0) record = poly_clip(record);
+
+  for (uint32_t k = 0; k < record->count; ++k) record->vertices[k].x = fx_from_int(record->vertices[k].x);
+  return record->count != 0 ? record : nullptr;
+}
+
+void gp0_flat_tri(const uint32_t* packet) { draw(packet); }
+void gp0_tex_tri(const uint32_t* packet) { draw(packet); }
+void gp0_flat_quad(const uint32_t* packet) { draw(packet); }
+void gp0_tex_quad(const uint32_t* packet) { draw(packet); }
+void gp0_gouraud_tri(const uint32_t* packet) { draw(packet); }
+void gp0_gouraud_tex_tri(const uint32_t* packet) { draw(packet); }
+void gp0_gouraud_quad(const uint32_t* packet) { draw(packet); }
+void gp0_gouraud_tex_quad(const uint32_t* packet) { draw(packet); }

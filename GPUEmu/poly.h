@@ -1,0 +1,139 @@
+// The polygon pipeline: packet decoding, vertex set-up and clipping, the outline walker
+// with its edge set-up and CLUT set-up, and the span state the fillers read.
+#pragma once
+
+#include <cstdint>
+
+#include "GPUEmu/gpuemu.h"
+
+// ---------------------------------------------------------------------------------------
+// Fixed-point formats
+// ---------------------------------------------------------------------------------------
+
+// Columns: 16.16.
+constexpr int32_t fx_from_int(int32_t v) { return int32_t(uint32_t(v) << 16); }
+constexpr int32_t fx_floor(int32_t v) { return v >> 16; }
+// Texture coordinates: 10 fraction bits.
+constexpr int32_t tex_from_byte(uint32_t t) { return int32_t(t << 10); }
+constexpr int32_t tex_int(int32_t t) { return t >> 10; }
+// Colour channels: the 8-bit channel times 8192, i.e. the 5-bit level in 16.16.
+constexpr int32_t colour_from_byte(uint32_t c) { return int32_t(c << 13); }
+constexpr int32_t colour_level(int32_t c) { return c >> 16; }
+
+// Sum in 32-bit two's complement: stepping interpolants wraps instead of overflowing.
+constexpr int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+constexpr int32_t wrap_mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+
+// ---------------------------------------------------------------------------------------
+// Polygon records
+// ---------------------------------------------------------------------------------------
+
+enum PolyFlag : uint32_t {
+  kPolyRaw = 0x01,
+  kPolySemi = 0x02,
+  kPolyTextured = 0x04,
+  kPolyQuad = 0x08,
+  kPolyGouraud = 0x10,
+};
+
+struct PolyVertex {
+  int32_t x;  // column; 16.16 once set-up returns
+  int32_t y;  // row
+  int32_t u, v;     // texture coordinates, 10 fraction bits
+  int32_t r, g, b;  // colour levels, 16.16
+};
+
+// One clipping pass adds at most one vertex per in/out transition of the outline, which
+// has at most one transition per inside vertex and one per outside vertex; so a pass turns
+// m vertices into at most m + m / 2. Four passes over four vertices give at most 19.
+constexpr int clip_output_bound(int vertices, int passes) {
+  return passes == 0 ? vertices : clip_output_bound(vertices + vertices / 2, passes - 1);
+}
+constexpr int kMaxPolyVertices = clip_output_bound(4, 4);
+
+struct PolyRecord {
+  uint32_t command;
+  uint32_t count;
+  uint32_t outcodes;
+  uint32_t tpage;
+  uint32_t clut;
+  PolyVertex vertices[kMaxPolyVertices];
+};
+
+// Polygon commands since the last presentation.
+extern uint32_t poly_counter;
+
+// Offsets, classifies and clips a decoded record; the record to draw, or null.
+PolyRecord* poly_setup(PolyRecord* record);
+// Clips to the drawing area; the result lives in the clipper's storage.
+PolyRecord* poly_clip(PolyRecord* record);
+
+// GP0 handlers, 0x20-0x3F.
+void gp0_flat_tri(const uint32_t* packet);
+void gp0_tex_tri(const uint32_t* packet);
+void gp0_flat_quad(const uint32_t* packet);
+void gp0_tex_quad(const uint32_t* packet);
+void gp0_gouraud_tri(const uint32_t* packet);
+void gp0_gouraud_tex_tri(const uint32_t* packet);
+void gp0_gouraud_quad(const uint32_t* packet);
+void gp0_gouraud_tex_quad(const uint32_t* packet);
+
+// ---------------------------------------------------------------------------------------
+// The walker and the span state
+// ---------------------------------------------------------------------------------------
+
+struct PolyEdge {
+  int32_t x, u, v, r, g, b;
+};
+
+struct PolyEdgeStep {
+  int32_t x, u, v, r, g, b;
+  int32_t rows;
+};
+
+struct ExpandedClutEntry {
+  uint32_t raw;              // the entry as stored in the PSX plane
+  const uint32_t* rowRed;    // modGrey row of its red level
+  const uint32_t* rowGreen;
+  const uint32_t* rowBlue;
+};
+
+struct SpanState {
+  PolyEdge backEdge;  // side walked through decreasing vertex indices
+  PolyEdgeStep backStep;
+  PolyEdge fwdEdge;   // side walked through increasing vertex indices
+  PolyEdgeStep fwdStep;
+  const PolyVertex* vertices;
+  uint16_t flatColour;
+  uint32_t texelBase;          // element of texel (0, 0): PSX plane, display plane for 15-bit
+  const uint16_t* clutBase;    // CLUT entry 0, display format
+  const uint16_t* modRowRed;   // rows of modRed, modGreen, modBlue by vertex 0's levels
+  const uint16_t* modRowGreen;
+  const uint16_t* modRowBlue;
+  bool zero_entry_flag;
+  bool premodulated;
+  uint16_t premod_clut[16];
+  uint16_t wrapped_clut[256];  // a CLUT that runs past the array's end, gathered around it
+  ExpandedClutEntry expanded_clut[16];
+  uint16_t clut_cache_key;
+  bool clut_cache_invalid = true;  // the first Gouraud-shaded 4-bit polygon builds the cache
+  bool clut_cache_zero;
+};
+extern SpanState spanState;
+
+using EdgeSetup = void (*)(PolyEdge* edge, PolyEdgeStep* step, int from, int to);
+void edge_setup_flat(PolyEdge* edge, PolyEdgeStep* step, int from, int to);
+void edge_setup_gouraud(PolyEdge* edge, PolyEdgeStep* step, int from, int to);
+void edge_setup_tex(PolyEdge* edge, PolyEdgeStep* step, int from, int to);
+void edge_setup_gouraud_tex(PolyEdge* edge, PolyEdgeStep* step, int from, int to);
+
+void clut_setup(uint16_t clut, bool gouraud);
+void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler);
+
+// x step per row or pixel: the difference times a table reciprocal, rounded half to even
+// in double precision.
+int32_t recip_step(int32_t difference, int32_t length);
+
+// Installs the polygon fillers of one display format into a slot set.
+template <class Px>
+void install_span_fillers(FillerSlots& slots);

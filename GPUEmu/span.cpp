@@ -1,0 +1,398 @@
+// The polygon span fillers. Each draws a band of rows between the two sides of the span
+// state and steps both sides one row at a time. Every filler is a template over the display
+// format, so the RGB555 and RGB565 sets come from this one source. Per call, the texture
+// path, the blend table and the transparency rule select a loop; the pixel loops themselves
+// hold no mode branch, multiplication or division.
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "GPUEmu/poly.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Rows and sides
+// ---------------------------------------------------------------------------------------
+
+// The pixels of one row: the span xl..xr-1 from the floors of the two sides, and the part
+// of it that may be written. Rounded edge steps can carry a side a fraction past the
+// clipped outline, so writes are kept to the drawing area's columns; the span's own ends
+// still decide its interpolation steps and pixel pairs.
+struct SpanRow {
+  const PolyEdge* left;
+  const PolyEdge* right;
+  int32_t xl, xr;  // the span
+  int32_t ws, we;  // the written part
+};
+
+struct AreaColumns {
+  int32_t first, end;  // first column and one past the last
+};
+
+AreaColumns area_columns() { return {drawState.areaLeft, drawState.areaRight + 1}; }
+
+// False when the row writes nothing.
+bool span_row(const AreaColumns& area, SpanRow& row) {
+  const SpanState& s = spanState;
+  const bool backFirst = s.backEdge.x <= s.fwdEdge.x;
+  row.left = backFirst ? &s.backEdge : &s.fwdEdge;
+  row.right = backFirst ? &s.fwdEdge : &s.backEdge;
+  row.xl = fx_floor(row.left->x);
+  row.xr = fx_floor(row.right->x);
+  row.ws = std::max(row.xl, area.first);
+  row.we = std::min(row.xr, area.end);
+  return row.ws < row.we;
+}
+
+enum SideFields : int { kFieldsX = 0, kFieldsUV = 1, kFieldsRGB = 2 };
+
+template <int Fields>
+void advance_sides() {
+  SpanState& s = spanState;
+  for (auto [e, st] : {std::pair{&s.backEdge, &s.backStep}, std::pair{&s.fwdEdge, &s.fwdStep}}) {
+    e->x = wrap_add(e->x, st->x);
+    if constexpr ((Fields & kFieldsUV) != 0) {
+      e->u = wrap_add(e->u, st->u);
+      e->v = wrap_add(e->v, st->v);
+    }
+    if constexpr ((Fields & kFieldsRGB) != 0) {
+      e->r = wrap_add(e->r, st->r);
+      e->g = wrap_add(e->g, st->g);
+      e->b = wrap_add(e->b, st->b);
+    }
+  }
+}
+
+// One interpolated field across a span: per-pixel step from the span's ends, and its value
+// at a given pixel.
+struct Lerp {
+  int32_t value, step;
+};
+
+Lerp span_lerp(int32_t leftValue, int32_t rightValue, const SpanRow& row, int32_t at) {
+  const int32_t step = recip_step(wrap_add(rightValue, -leftValue), row.xr - row.xl);
+  return {wrap_add(leftValue, wrap_mul(at - row.xl, step)), step};
+}
+
+// A colour level interpolated a little past its end values is held to 0..31.
+inline uint32_t level5(int32_t c) {
+  const int32_t l = colour_level(c);
+  return uint32_t(l < 0 ? 0 : (l > 31 ? 31 : l));
+}
+
+// ---------------------------------------------------------------------------------------
+// Colour operations
+// ---------------------------------------------------------------------------------------
+
+using BlendRows = const uint16_t (*)[32 * 32];
+
+BlendRows blend_rows() { return colourTables.blendTable[drawState.blendMode & 3]; }
+
+template <class Px>
+inline uint16_t blend(BlendRows t, uint16_t f, uint16_t bk) {
+  return uint16_t(t[kChannelRed][(Px::red(f) << 5) | Px::red(bk)] |
+                  t[kChannelGreen][(Px::green(f) << 5) | Px::green(bk)] |
+                  t[kChannelBlue][(Px::blue(f) << 5) | Px::blue(bk)]);
+}
+
+template <class Px>
+inline uint16_t modulate(uint16_t c) {
+  const SpanState& s = spanState;
+  return uint16_t(s.modRowRed[Px::red(c)] | s.modRowGreen[Px::green(c)] | s.modRowBlue[Px::blue(c)]);
+}
+
+// A texel's channels scaled by per-pixel Gouraud levels, through modGrey rows.
+template <class Px>
+inline uint16_t modulate_grey(const uint32_t* rowRed, const uint32_t* rowGreen, const uint32_t* rowBlue, uint32_t lr,
+                              uint32_t lg, uint32_t lb) {
+  return uint16_t((rowRed[lr] & Px::redMask) | (rowGreen[lg] & Px::greenMask) | (rowBlue[lb] & Px::blueMask));
+}
+
+inline void store_pair(uint16_t* at, uint16_t c) {
+  const uint32_t pair = uint32_t(c) | (uint32_t(c) << 16);
+  std::memcpy(at, &pair, sizeof pair);
+}
+
+// ---------------------------------------------------------------------------------------
+// Texel paths: where texel (u, v) of the current page lies, and its display colour.
+// Rows wrap at 256; columns run on linearly; an element past the array wraps around it.
+// ---------------------------------------------------------------------------------------
+
+inline uint32_t texel_row(int32_t v) { return uint32_t(tex_int(v) & 255) << 10; }
+
+struct Path4 {
+  uint32_t base;
+  const uint16_t* clut;
+  uint32_t index(int32_t u, int32_t v) const {
+    const int32_t tu = tex_int(u);
+    const uint16_t word = psxVram[vram_wrap(base + texel_row(v) + uint32_t(tu >> 2))];
+    return (word >> ((tu & 3) << 2)) & 15u;
+  }
+  uint16_t colour(int32_t u, int32_t v) const { return clut[index(u, v)]; }
+};
+
+struct Path8 {
+  uint32_t base;
+  const uint16_t* clut;
+  uint32_t index(int32_t u, int32_t v) const {
+    const int32_t tu = tex_int(u);
+    const uint16_t word = psxVram[vram_wrap(base + texel_row(v) + uint32_t(tu >> 1))];
+    return (word >> ((tu & 1) << 3)) & 255u;
+  }
+  uint16_t colour(int32_t u, int32_t v) const { return clut[index(u, v)]; }
+};
+
+struct Path15 {
+  uint32_t base;
+  uint16_t colour(int32_t u, int32_t v) const {
+    return psxVram[vram_wrap(base + texel_row(v) + uint32_t(tex_int(u)))];
+  }
+};
+
+// Runs `body(texelPath)` with the path of the current texture mode; false for a mode
+// without a path (nothing is drawn).
+template <class Body>
+bool with_texture_path(Body&& body) {
+  const SpanState& s = spanState;
+  switch (drawState.texMode) {
+    case kTex4Bit: body(Path4{s.texelBase, s.clutBase}); return true;
+    case kTex8Bit: body(Path8{s.texelBase, s.clutBase}); return true;
+    case kTex15Bit: body(Path15{s.texelBase}); return true;
+    default: return false;
+  }
+}
+
+// The row loop of the textured fillers that interpolate u and v only: `pixel(dst, u, v)`
+// draws one pixel.
+template <class Pixel>
+void textured_rows(uint16_t* row, int32_t n, Pixel&& pixel) {
+  const AreaColumns area = area_columns();
+  for (; n > 0; --n, row += kVramWidth) {
+    SpanRow sp;
+    if (span_row(area, sp)) {
+      Lerp u = span_lerp(sp.left->u, sp.right->u, sp, sp.ws);
+      Lerp v = span_lerp(sp.left->v, sp.right->v, sp, sp.ws);
+      for (int32_t x = sp.ws; x < sp.we; ++x) {
+        pixel(row + x, u.value, v.value);
+        u.value = wrap_add(u.value, u.step);
+        v.value = wrap_add(v.value, v.step);
+      }
+    }
+    advance_sides<kFieldsUV>();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The fillers
+// ---------------------------------------------------------------------------------------
+
+template <class Px>
+void span_flat(uint16_t* row, int32_t n) {
+  const uint16_t c = spanState.flatColour;
+  const AreaColumns area = area_columns();
+  for (; n > 0; --n, row += kVramWidth) {
+    SpanRow sp;
+    if (span_row(area, sp)) std::fill(row + sp.ws, row + sp.we, c);
+    advance_sides<kFieldsX>();
+  }
+}
+
+template <class Px>
+void span_flat_semi(uint16_t* row, int32_t n) {
+  const uint16_t c = spanState.flatColour;
+  const BlendRows t = blend_rows();
+  const AreaColumns area = area_columns();
+  for (; n > 0; --n, row += kVramWidth) {
+    SpanRow sp;
+    if (span_row(area, sp))
+      for (int32_t x = sp.ws; x < sp.we; ++x) row[x] = blend<Px>(t, c, row[x]);
+    advance_sides<kFieldsX>();
+  }
+}
+
+// Gouraud colour is formed per aligned pixel pair (2k, 2k + 1), at the even pixel; a pixel
+// whose partner lies outside the span takes its own colour. `put(dst, colour, pixels)`
+// writes one or two pixels.
+template <class Px, class Put>
+void gouraud_rows(uint16_t* row, int32_t n, Put&& put) {
+  const AreaColumns area = area_columns();
+  for (; n > 0; --n, row += kVramWidth) {
+    SpanRow sp;
+    if (span_row(area, sp)) {
+      int32_t x = sp.ws;
+      const auto colour_at = [&](int32_t at) {
+        return Px::pack(level5(span_lerp(sp.left->r, sp.right->r, sp, at).value),
+                        level5(span_lerp(sp.left->g, sp.right->g, sp, at).value),
+                        level5(span_lerp(sp.left->b, sp.right->b, sp, at).value));
+      };
+      if (x & 1) {
+        // An odd first pixel shares the colour of its partner if the partner is in the span.
+        put(row + x, colour_at(x - 1 >= sp.xl ? x - 1 : x), 1);
+        ++x;
+      }
+      Lerp r = span_lerp(sp.left->r, sp.right->r, sp, x);
+      Lerp g = span_lerp(sp.left->g, sp.right->g, sp, x);
+      Lerp b = span_lerp(sp.left->b, sp.right->b, sp, x);
+      const int32_t r2 = wrap_add(r.step, r.step), g2 = wrap_add(g.step, g.step), b2 = wrap_add(b.step, b.step);
+      for (; x + 1 < sp.we; x += 2) {
+        put(row + x, Px::pack(level5(r.value), level5(g.value), level5(b.value)), 2);
+        r.value = wrap_add(r.value, r2);
+        g.value = wrap_add(g.value, g2);
+        b.value = wrap_add(b.value, b2);
+      }
+      if (x < sp.we) put(row + x, Px::pack(level5(r.value), level5(g.value), level5(b.value)), 1);
+    }
+    advance_sides<kFieldsRGB>();
+  }
+}
+
+template <class Px>
+void span_gouraud(uint16_t* row, int32_t n) {
+  gouraud_rows<Px>(row, n, [](uint16_t* at, uint16_t c, int pixels) {
+    if (pixels == 2) store_pair(at, c);
+    else *at = c;
+  });
+}
+
+template <class Px>
+void span_gouraud_semi(uint16_t* row, int32_t n) {
+  const BlendRows t = blend_rows();
+  gouraud_rows<Px>(row, n, [t](uint16_t* at, uint16_t c, int pixels) {
+    at[0] = blend<Px>(t, c, at[0]);
+    if (pixels == 2) at[1] = blend<Px>(t, c, at[1]);
+  });
+}
+
+template <class Px>
+void span_tex_raw(uint16_t* row, int32_t n) {
+  const bool test = drawState.texMode != kTex4Bit || spanState.zero_entry_flag;
+  with_texture_path([&](auto path) {
+    if (test) {
+      textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
+        if (const uint16_t c = path.colour(u, v)) *at = c;
+      });
+    } else {
+      // No transparent CLUT entry: every texel is drawn.
+      textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) { *at = path.colour(u, v); });
+    }
+  });
+}
+
+template <class Px>
+void span_tex_raw_semi(uint16_t* row, int32_t n) {
+  const BlendRows t = blend_rows();
+  with_texture_path([&](auto path) {
+    if constexpr (std::is_same_v<decltype(path), Path8>) {
+      // 8-bit textures blend only the texels that carry the mask bit.
+      textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
+        if (const uint16_t c = path.colour(u, v)) *at = (c & Px::maskBit) ? blend<Px>(t, c, *at) : c;
+      });
+    } else {
+      textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
+        if (const uint16_t c = path.colour(u, v)) *at = blend<Px>(t, c, *at);
+      });
+    }
+  });
+}
+
+template <class Px>
+void span_tex_mod(uint16_t* row, int32_t n) {
+  if (drawState.texMode == kTex4Bit && spanState.premodulated) return span_tex_raw<Px>(row, n);
+  with_texture_path([&](auto path) {
+    textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
+      if (const uint16_t c = path.colour(u, v)) *at = modulate<Px>(c);
+    });
+  });
+}
+
+template <class Px>
+void span_tex_mod_semi(uint16_t* row, int32_t n) {
+  if (drawState.texMode == kTex4Bit && spanState.premodulated) return span_tex_raw_semi<Px>(row, n);
+  const BlendRows t = blend_rows();
+  with_texture_path([&](auto path) {
+    textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
+      if (const uint16_t c = path.colour(u, v)) {
+        const uint16_t m = modulate<Px>(c);
+        *at = (c & Px::maskBit) ? blend<Px>(t, m, *at) : m;
+      }
+    });
+  });
+}
+
+// Textured and Gouraud-modulated: every pixel has its own levels. 15-bit textures are
+// modulated like CLUT colours, so such polygons are drawn rather than left out.
+template <class Px>
+void span_tex_gouraud(uint16_t* row, int32_t n) {
+  const SpanState& s = spanState;
+  const AreaColumns area = area_columns();
+  const auto rows = [&](auto&& pixel) {
+    for (; n > 0; --n, row += kVramWidth) {
+      SpanRow sp;
+      if (span_row(area, sp)) {
+        Lerp u = span_lerp(sp.left->u, sp.right->u, sp, sp.ws);
+        Lerp v = span_lerp(sp.left->v, sp.right->v, sp, sp.ws);
+        Lerp r = span_lerp(sp.left->r, sp.right->r, sp, sp.ws);
+        Lerp g = span_lerp(sp.left->g, sp.right->g, sp, sp.ws);
+        Lerp b = span_lerp(sp.left->b, sp.right->b, sp, sp.ws);
+        for (int32_t x = sp.ws; x < sp.we; ++x) {
+          pixel(row + x, u.value, v.value, level5(r.value), level5(g.value), level5(b.value));
+          u.value = wrap_add(u.value, u.step);
+          v.value = wrap_add(v.value, v.step);
+          r.value = wrap_add(r.value, r.step);
+          g.value = wrap_add(g.value, g.step);
+          b.value = wrap_add(b.value, b.step);
+        }
+      }
+      advance_sides<kFieldsUV | kFieldsRGB>();
+    }
+  };
+  const uint32_t* grey = colourTables.modGrey;
+  const auto by_colour = [&](auto path) {
+    rows([&](uint16_t* at, int32_t u, int32_t v, uint32_t lr, uint32_t lg, uint32_t lb) {
+      if (const uint16_t c = path.colour(u, v))
+        *at = modulate_grey<Px>(grey + (Px::red(c) << 5), grey + (Px::green(c) << 5), grey + (Px::blue(c) << 5), lr,
+                                lg, lb);
+    });
+  };
+
+  switch (drawState.texMode) {
+    case kTex4Bit: {
+      const Path4 path{s.texelBase, s.clutBase};
+      const ExpandedClutEntry* clut = s.expanded_clut;
+      if (s.zero_entry_flag) {
+        rows([&](uint16_t* at, int32_t u, int32_t v, uint32_t lr, uint32_t lg, uint32_t lb) {
+          const ExpandedClutEntry& e = clut[path.index(u, v)];
+          if (e.raw != 0) *at = modulate_grey<Px>(e.rowRed, e.rowGreen, e.rowBlue, lr, lg, lb);
+        });
+      } else {
+        rows([&](uint16_t* at, int32_t u, int32_t v, uint32_t lr, uint32_t lg, uint32_t lb) {
+          const ExpandedClutEntry& e = clut[path.index(u, v)];
+          *at = modulate_grey<Px>(e.rowRed, e.rowGreen, e.rowBlue, lr, lg, lb);
+        });
+      }
+      break;
+    }
+    case kTex15Bit: by_colour(Path15{s.texelBase}); break;
+    default: by_colour(Path8{s.texelBase, s.clutBase}); break;
+  }
+}
+
+}  // namespace
+
+template <class Px>
+void install_span_fillers(FillerSlots& slots) {
+  slots.span_flat = span_flat<Px>;
+  slots.span_flat_semi = span_flat_semi<Px>;
+  slots.span_gouraud = span_gouraud<Px>;
+  slots.span_gouraud_semi = span_gouraud_semi<Px>;
+  slots.span_tex_raw = span_tex_raw<Px>;
+  slots.span_tex_raw_semi = span_tex_raw_semi<Px>;
+  slots.span_tex_mod = span_tex_mod<Px>;
+  slots.span_tex_mod_semi = span_tex_mod_semi<Px>;
+  slots.span_tex_gouraud = span_tex_gouraud<Px>;
+}
+
+template void install_span_fillers<Rgb555>(FillerSlots&);
+template void install_span_fillers<Rgb565>(FillerSlots&);

@@ -1,0 +1,180 @@
+// The outline walker: per-polygon span set-up (flat colour, texel and CLUT sources,
+// modulation rows, premodulated and expanded CLUTs), the edge set-up routines and the walk
+// from the top vertex down both sides in bands of rows.
+#include <cmath>
+#include <cstring>
+
+#include "GPUEmu/poly.h"
+
+SpanState spanState;
+
+void GPUEMU_InvalidateClutCache() { spanState.clut_cache_invalid = true; }
+
+int32_t recip_step(int32_t difference, int32_t length) {
+  // Lengths outside the table only occur on degenerate outlines whose steps are never
+  // drawn with; they get no step.
+  const float q = (length > 0 && length < kRecipEntries) ? recipTable[length] : 0.0f;
+  return int32_t(std::nearbyint(double(difference) * double(q)));
+}
+
+namespace {
+
+const PolyVertex& vertex(int i) { return spanState.vertices[i]; }
+
+void setup_common(PolyEdge* edge, PolyEdgeStep* step, const PolyVertex& f, const PolyVertex& t) {
+  step->rows = t.y - f.y;
+  edge->x = f.x;
+  step->x = recip_step(t.x - f.x, step->rows);
+}
+
+void setup_colour(PolyEdge* edge, PolyEdgeStep* step, const PolyVertex& f, const PolyVertex& t) {
+  edge->r = f.r;
+  edge->g = f.g;
+  edge->b = f.b;
+  step->r = recip_step(t.r - f.r, step->rows);
+  step->g = recip_step(t.g - f.g, step->rows);
+  step->b = recip_step(t.b - f.b, step->rows);
+}
+
+void setup_texture(PolyEdge* edge, PolyEdgeStep* step, const PolyVertex& f, const PolyVertex& t) {
+  edge->u = f.u;
+  edge->v = f.v;
+  step->u = recip_step(t.u - f.u, step->rows);
+  step->v = recip_step(t.v - f.v, step->rows);
+}
+
+// Flat-shaded 4-bit textures: modulate the 16 CLUT entries once per polygon, unless some
+// pair of entries shares no set bit (a transparent entry, or one modulation could turn 0).
+void premodulate(uint32_t clutPsx) {
+  SpanState& s = spanState;
+  const uint16_t* clut = psxVram + clutPsx;
+  for (int k = 0; k < 16; k += 2)
+    if ((clut[k] & clut[k + 1]) == 0) return;
+  for (int k = 0; k < 16; ++k) {
+    const uint16_t e = clut[k];
+    s.premod_clut[k] = uint16_t(s.modRowRed[psx::red(e)] | s.modRowGreen[psx::green(e)] | s.modRowBlue[psx::blue(e)]);
+  }
+  s.clutBase = s.premod_clut;
+  s.premodulated = true;
+  s.zero_entry_flag = false;
+}
+
+}  // namespace
+
+void edge_setup_flat(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
+  const PolyVertex& f = vertex(from);
+  const PolyVertex& t = vertex(to);
+  step->rows = t.y - f.y;
+  edge->x = f.x;
+  step->x = step->rows != 0 ? (t.x - f.x) / step->rows : t.x - f.x;
+}
+
+void edge_setup_gouraud(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
+  setup_common(edge, step, vertex(from), vertex(to));
+  setup_colour(edge, step, vertex(from), vertex(to));
+}
+
+void edge_setup_tex(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
+  setup_common(edge, step, vertex(from), vertex(to));
+  setup_texture(edge, step, vertex(from), vertex(to));
+}
+
+void edge_setup_gouraud_tex(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
+  setup_common(edge, step, vertex(from), vertex(to));
+  setup_texture(edge, step, vertex(from), vertex(to));
+  setup_colour(edge, step, vertex(from), vertex(to));
+}
+
+void clut_setup(uint16_t clut, bool gouraud) {
+  SpanState& s = spanState;
+  const uint32_t psxEntry = clut_index(clut);
+  const uint32_t displayEntry = psxEntry + kDisplayPlaneOffset;
+  // A 256-entry CLUT near the array's end continues at its start, like every texture read.
+  if (displayEntry + 256 <= kVramPixels) {
+    s.clutBase = psxVram + displayEntry;
+  } else {
+    for (uint32_t k = 0; k < 256; ++k) s.wrapped_clut[k] = psxVram[vram_wrap(displayEntry + k)];
+    s.clutBase = s.wrapped_clut;
+  }
+
+  if (drawState.texMode != kTex4Bit || !gouraud) {
+    s.zero_entry_flag = true;
+    return;
+  }
+  if (clut == s.clut_cache_key && !s.clut_cache_invalid) {
+    s.zero_entry_flag = s.clut_cache_zero;
+    return;
+  }
+  s.clut_cache_key = clut;
+  s.clut_cache_invalid = false;
+  s.clut_cache_zero = false;
+  const uint32_t* grey = colourTables.modGrey;
+  for (int k = 0; k < 16; ++k) {
+    const uint16_t e = psxVram[psxEntry + k];
+    if (e == 0) s.clut_cache_zero = true;
+    s.expanded_clut[k] = {e, grey + psx::red(e) * 32, grey + psx::green(e) * 32, grey + psx::blue(e) * 32};
+  }
+  s.zero_entry_flag = s.clut_cache_zero;
+}
+
+void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler) {
+  if (!drawTarget || !drawTarget->pixels) return;
+  SpanState& s = spanState;
+  const uint32_t command = record->command;
+  const PolyVertex& v0 = record->vertices[0];
+  const uint32_t r0 = colour_level(v0.r) & 31, g0 = colour_level(v0.g) & 31, b0 = colour_level(v0.b) & 31;
+
+  s.premodulated = false;
+  s.vertices = record->vertices;
+  if (command & kPolyTextured) {
+    s.texelBase = uint32_t(drawState.texPageOrigin - psxVram);
+    if (drawState.texMode == kTex15Bit) {
+      s.texelBase += kDisplayPlaneOffset;
+    } else {
+      clut_setup(uint16_t(record->clut), command & kPolyGouraud);
+    }
+    if (!(command & kPolyRaw)) {
+      s.modRowRed = colourTables.modRed + r0 * 32;
+      s.modRowGreen = colourTables.modGreen + g0 * 32;
+      s.modRowBlue = colourTables.modBlue + b0 * 32;
+      if (drawState.texMode == kTex4Bit && !(command & kPolyGouraud)) premodulate(clut_index(uint16_t(record->clut)));
+    }
+  } else {
+    s.flatColour = uint16_t((r0 << colourTables.redShift) | (g0 << colourTables.greenShift) | (b0 << colourTables.blueShift));
+  }
+
+  // The walk: both sides start at the top vertex (the first of equal rows) and take their
+  // next edge whenever the current row reaches the end of the one they are on.
+  const int count = int(record->count);
+  if (count == 0) return;
+  int top = 0;
+  for (int k = 1; k < count; ++k)
+    if (record->vertices[k].y < record->vertices[top].y) top = k;
+  int back = top, fwd = top;
+  int32_t y = record->vertices[top].y;
+  int32_t yBack = y - 1, yFwd = y - 1;
+  int n = count;
+  const int32_t rowPixels = drawTarget->pitch / 2;
+  uint16_t* plane = reinterpret_cast<uint16_t*>(drawTarget->pixels) + kDisplayPlaneOffset;
+
+  while (true) {
+    while (yBack <= y && n > 0) {
+      --n;
+      const int next = back == 0 ? count - 1 : back - 1;
+      edgeSetup(&s.backEdge, &s.backStep, back, next);
+      back = next;
+      yBack = record->vertices[back].y;
+    }
+    while (yFwd <= y && n > 0) {
+      --n;
+      const int next = fwd + 1 == count ? 0 : fwd + 1;
+      edgeSetup(&s.fwdEdge, &s.fwdStep, fwd, next);
+      fwd = next;
+      yFwd = record->vertices[fwd].y;
+    }
+    const int32_t yEnd = yBack < yFwd ? yBack : yFwd;
+    if (yEnd - y > 0) filler(plane + y * rowPixels, yEnd - y);
+    y = yEnd;
+    if (n == 0) return;
+  }
+}

@@ -130,6 +130,14 @@ void edge_setup_gouraud_tex(PolyEdge* edge, PolyEdgeStep* step, int from, int to
 void clut_setup(uint16_t clut, bool gouraud);
 void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler);
 
+// Nearest integer, halves to even, for |v| < 2^31. The sum with 1.5 * 2^52 has no fraction
+// bits, so the addition itself rounds (in the default rounding mode) and the subtraction is
+// exact: no library call on a per-row path. IEEE arithmetic forbids folding the pair away.
+inline int32_t round_half_even(double v) {
+  constexpr double kShift = 6755399441055744.0;
+  return int32_t((v + kShift) - kShift);
+}
+
 // x step per row or pixel: the difference times a table reciprocal, rounded half to even
 // in double precision.
 int32_t recip_step(int32_t difference, int32_t length);

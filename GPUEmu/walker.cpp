@@ -1,7 +1,6 @@
 // The outline walker: per-polygon span set-up (flat colour, texel and CLUT sources,
 // modulation rows, premodulated and expanded CLUTs), the edge set-up routines and the walk
 // from the top vertex down both sides in bands of rows.
-#include <cmath>
 #include <cstring>
 
 #include "GPUEmu/poly.h"

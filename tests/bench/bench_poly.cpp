@@ -47,7 +47,7 @@ struct Kind {
 
 // The packet of one polygon of the kind, a quadrilateral or a triangle at (x, y).
 std::vector<uint32_t> packet(const Kind& k, int x, int y, int w, int h, bool quad) {
-  const uint32_t c = k.command | (quad ? kPolyQuad : 0);
+  const uint32_t c = k.command | (quad ? uint32_t(kPolyQuad) : 0u);
   const bool gouraud = c & kPolyGouraud, textured = c & kPolyTextured;
   const uint32_t colours[4] = {0x80C040, 0x4080C0, 0xC04080, 0x808080};
   const int px[4] = {x, x + w, x, x + w}, py[4] = {y, y, y + h, y + h};

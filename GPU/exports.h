@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 #if defined(_WIN32)
 #define GPU_CALL __stdcall
 #else
@@ -11,6 +13,31 @@
 #endif
 
 extern "C" {
+
+// Identification: plugin type 2 (a GPU), the library name, version 0x00010103.
+int32_t GPU_CALL CVNgetLibType();
+const char* GPU_CALL CVNgetLibName();
+uint32_t GPU_CALL CVNgetLibVersion();
+
+// Life cycle: once after load, per emulation run on the host's main window, before unload.
+int32_t GPU_CALL GPUinit();
+int32_t GPU_CALL GPUshutdown();
+int32_t GPU_CALL GPUopen(PlatWindow window);
+int32_t GPU_CALL GPUclose();
+// Answers a question of the host about the running display: 1 for a known type, else 0.
+int32_t GPU_CALL GPUgetUserData(int32_t type, uint32_t* out, void* unused);
+
+// The configuration dialog, the About box, the self-test.
+int32_t GPU_CALL GPUconfigure();
+int32_t GPU_CALL GPUabout();
+int32_t GPU_CALL GPUtest();
+
+// GP1 control port and status word.
+void GPU_CALL GPUwriteStatus(uint32_t word);
+uint32_t GPU_CALL GPUreadStatus();
+
+// One emulated vertical blank.
+void GPU_CALL GPUupdateLace();
 
 // GP0 data port: one word, a command word or a word of an upload.
 void GPU_CALL GPUwriteData(uint32_t word);

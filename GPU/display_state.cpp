@@ -1,0 +1,4 @@
+// The display state record (see display_state.h).
+#include "GPU/display_state.h"
+
+DisplayState displayState;

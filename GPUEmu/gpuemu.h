@@ -157,3 +157,5 @@ constexpr uint32_t vram_wrap(uint32_t index) { return index & kVramIndexMask; }
 constexpr uint32_t clut_index(uint16_t attribute) {
   return vram_index((attribute & 63u) * 16u, (attribute >> 6) & 511u);
 }
+
+#include "GPUEmu/primitives.h"

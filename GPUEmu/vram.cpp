@@ -77,6 +77,7 @@ template <class Px>
 FillerSlots filler_set() {
   FillerSlots set{};
   set.displayType = Px::displayType;
+  set.sprite_fill = sprite_fill<Px>;
   install_span_fillers<Px>(set);
   return set;
 }

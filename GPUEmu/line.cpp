@@ -1,0 +1,114 @@
+// One-colour lines: Cohen-Sutherland clipping against the drawing area's inclusive bounds in
+// integer arithmetic, then a 16.16 fixed-point stepper into the display plane.
+#include <utility>
+
+#include "GPUEmu/primitives.h"
+
+int outcode(int32_t x, int32_t y) {
+  const DrawState& s = drawState;
+  int code = 0;
+  if (x < s.areaLeft) code |= kOutLeft;
+  else if (x > s.areaRight) code |= kOutRight;
+  if (y < s.areaTop) code |= kOutTop;
+  else if (y > s.areaBottom) code |= kOutBottom;
+  return code;
+}
+
+// Far end points make the products exceed 32 bits; they wrap, as 32-bit products do. A point
+// moved to a wrong place by a wrapped product is only ever drawn once its code says it lies
+// in the area.
+void clip_line_end(int32_t& px, int32_t& py, int32_t dx, int32_t dy, int code) {
+  const DrawState& s = drawState;
+  if (code & (kOutLeft | kOutRight)) {
+    const int32_t bound = (code & kOutLeft) ? s.areaLeft : s.areaRight;
+    py += div_trunc(mul_wrap(bound - px, dy), dx);
+    px = bound;
+    code = outcode(px, py);
+  }
+  if (code & (kOutTop | kOutBottom)) {
+    const int32_t bound = (code & kOutTop) ? s.areaTop : s.areaBottom;
+    px += div_trunc(mul_wrap(bound - py, dx), dy);
+    py = bound;
+  }
+}
+
+// A line still outside after kMaxClipPasses has an end point caught alternating on both
+// sides of a corner: the line passes that corner within a pixel, and nothing is drawn.
+bool clip_line(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) {
+  const DrawState& s = drawState;
+  if (s.areaRight < s.areaLeft || s.areaBottom < s.areaTop) return false;
+  const int32_t dx = x1 - x0, dy = y1 - y0;
+  int c0 = outcode(x0, y0), c1 = outcode(x1, y1);
+  for (int pass = 0; (c0 & c1) == 0; ++pass) {
+    if (c0 == 0 && c1 == 0) return true;
+    if (pass == kMaxClipPasses) return false;
+    if (c0 != 0) clip_line_end(x0, y0, dx, dy, c0);
+    if (c1 != 0) clip_line_end(x1, y1, dx, dy, c1);
+    c0 = outcode(x0, y0);
+    c1 = outcode(x1, y1);
+  }
+  return false;
+}
+
+namespace {
+
+constexpr int32_t magnitude(int32_t v) { return v < 0 ? -v : v; }
+
+// Steep: one pixel per row, the end point with the larger y left out.
+void step_rows(uint16_t* origin, int32_t rowLength, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t c) {
+  if (y0 > y1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  const int32_t slope = div_trunc(fixed16(x1 - x0), y1 - y0);
+  int32_t x = fixed16_start(x0);
+  uint16_t* row = origin + y0 * rowLength;
+  for (int32_t y = y0; y < y1; ++y, row += rowLength, x += slope) row[fixed16_pixel(x)] = c;
+}
+
+// Shallow: one pixel per column, both end points drawn. The row moves by at most one per
+// column, so it is followed with an addition rather than found by a multiplication.
+void step_columns(uint16_t* origin, int32_t rowLength, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                  uint16_t c) {
+  if (x0 > x1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  const int32_t slope = x1 == x0 ? 0 : div_trunc(fixed16(y1 - y0), x1 - x0);
+  const int32_t rowStep = slope < 0 ? -rowLength : rowLength;
+  int32_t y = fixed16_start(y0);
+  int32_t rowNumber = y0;
+  uint16_t* row = origin + y0 * rowLength;
+  for (int32_t x = x0;; ++x) {
+    row[x] = c;
+    if (x == x1) break;
+    y += slope;
+    if (fixed16_pixel(y) != rowNumber) {
+      rowNumber = fixed16_pixel(y);
+      row += rowStep;
+    }
+  }
+}
+
+}  // namespace
+
+void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t r, uint8_t g, uint8_t b) {
+  uint16_t* origin = draw_origin();
+  if (origin == nullptr) return;
+  const uint16_t c = display_colour(uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16));
+  if (!clip_line(x0, y0, x1, y1)) return;
+
+  // Both end points now lie in the area, so the differences are small.
+  const int32_t dx = x1 - x0, dy = y1 - y0;
+  const int32_t rowLength = draw_row_length();
+  if (magnitude(dy) > magnitude(dx)) step_rows(origin, rowLength, x0, y0, x1, y1, c);
+  else step_columns(origin, rowLength, x0, y0, x1, y1, c);
+}
+
+void gp0_line(const uint32_t* packet) {
+  // Every line is opaque: command bits 0 and 1 and the blend mode play no part.
+  const int32_t ox = drawState.offsetX, oy = drawState.offsetY;
+  draw_line(int32_t(int16_t(packet[1])) + ox, int32_t(int16_t(packet[1] >> 16)) + oy,
+            int32_t(int16_t(packet[2])) + ox, int32_t(int16_t(packet[2] >> 16)) + oy, uint8_t(packet[0]),
+            uint8_t(packet[0] >> 8), uint8_t(packet[0] >> 16));
+}

@@ -1,0 +1,97 @@
+// The axis-aligned and one-pixel-wide primitives: fills and copies of video memory, flat
+// rectangles, textured sprites and lines. All of them draw into the display plane.
+#pragma once
+
+#include <cstdint>
+
+#include "GPUEmu/gpuemu.h"
+
+// ---------------------------------------------------------------------------------------
+// Where primitives draw
+// ---------------------------------------------------------------------------------------
+
+// Display-plane pixel (0, 0) of the draw target, or none while there is nothing to draw
+// into (the display was never opened).
+inline uint16_t* draw_origin() {
+  if (drawTarget == nullptr || drawTarget->pixels == nullptr) return nullptr;
+  return reinterpret_cast<uint16_t*>(drawTarget->pixels) + kDisplayPlaneOffset;
+}
+// Pixels from one row of the draw target to the next.
+inline int32_t draw_row_length() { return drawTarget->pitch / 2; }
+
+// The display-format colour of a colour word's red (bits 0-7), green (8-15) and blue
+// (16-23) bytes, each reduced to its 5-bit level; never carries the mask bit.
+uint16_t display_colour(uint32_t colourWord);
+
+// ---------------------------------------------------------------------------------------
+// 32-bit arithmetic the console's coordinates can overflow
+// ---------------------------------------------------------------------------------------
+
+// Product of two 32-bit values, wrapped to 32 bits.
+constexpr int32_t mul_wrap(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+// Quotient truncated toward zero; the one quotient that does not fit (the most negative value
+// divided by -1) wraps to itself. The divisor must not be 0.
+constexpr int32_t div_trunc(int32_t a, int32_t b) { return b == -1 ? int32_t(0u - uint32_t(a)) : a / b; }
+
+// 16.16 fixed point of the line stepper.
+constexpr int32_t fixed16(int32_t v) { return int32_t(uint32_t(v) << 16); }
+// The stepped coordinate's pixel: one half less one unit is added first, so exact halves
+// round down and the start point is hit exactly.
+constexpr int32_t fixed16_start(int32_t v) { return fixed16(v) + 0x7FFF; }
+constexpr int32_t fixed16_pixel(int32_t f) { return f >> 16; }
+
+// ---------------------------------------------------------------------------------------
+// Fill and VRAM-to-VRAM copy
+// ---------------------------------------------------------------------------------------
+
+void gp0_fill(const uint32_t* packet);  // 0x02
+void gp0_copy(const uint32_t* packet);  // 0x80
+
+// Fills a rectangle of the display plane, opaque, with the colour of word 0 of a packet.
+// With clip on the rectangle is cut to the drawing area; with clip off it is drawn only if
+// it lies wholly inside the plane.
+void fill_rect(Rect16 rect, uint32_t colourWord, bool clip);
+
+// ---------------------------------------------------------------------------------------
+// Flat rectangles and textured sprites
+// ---------------------------------------------------------------------------------------
+
+void gp0_rect(const uint32_t* packet);      // 0x60
+void gp0_sprite(const uint32_t* packet);    // 0x64-0x67, size from the packet
+void gp0_sprite8(const uint32_t* packet);   // 0x74-0x77
+void gp0_sprite16(const uint32_t* packet);  // 0x7C-0x7F
+
+// Decodes a sprite packet and hands it to the sprite_fill slot.
+void draw_sprite(const uint32_t* packet, int32_t width, int32_t height);
+
+// Cuts a sprite to the area (both half-open); the texture coordinates advance by the pixels
+// cut off on the left and at the top. False when nothing is left.
+bool clip_sprite(const Rect16& area, const Rect16& sprite, Rect16& out, int32_t& u, int32_t& v);
+
+// The sprite_fill slot routine of one display format: clips, then runs the filler of the
+// current texture mode. Defined in sprite.cpp for Rgb555 and Rgb565.
+template <class Px>
+void sprite_fill(int32_t x, int32_t y, int32_t u, int32_t v, uint8_t r, uint8_t g, uint8_t b, int32_t w,
+                 int32_t h, uint16_t clut, uint8_t semi);
+
+// ---------------------------------------------------------------------------------------
+// Lines
+// ---------------------------------------------------------------------------------------
+
+void gp0_line(const uint32_t* packet);  // 0x40-0x43
+
+enum LineOutcode : int { kOutLeft = 1, kOutRight = 2, kOutTop = 4, kOutBottom = 8 };
+
+// Clips against the drawing area's inclusive bounds and steps the rest into the display plane.
+void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t r, uint8_t g, uint8_t b);
+// Cohen-Sutherland clip of both end points; false when nothing of the line is visible.
+bool clip_line(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1);
+// Moves one end point onto the bound (or the two bounds) its code says it crosses.
+void clip_line_end(int32_t& px, int32_t& py, int32_t dx, int32_t dy, int code);
+// Where a point lies against the drawing area's bounds: LineOutcode bits.
+int outcode(int32_t x, int32_t y);
+
+// Passes of the clip loop after which a line still outside is given up. The clip truncates,
+// so an end point can alternate for ever between two places just outside a corner; every
+// other line settles within three passes.
+constexpr int kMaxClipPasses = 8;

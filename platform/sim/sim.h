@@ -60,8 +60,9 @@ struct SimScreen {
 SimScreen SIM_Screen();
 // Raw pixel value of the framebuffer at (x, y) of the screen (0 outside).
 uint32_t SIM_ScreenPixel(int32_t x, int32_t y);
-// Overwrites a framebuffer pixel (to lay out a background before a test).
+// Overwrites a framebuffer pixel, or all of them (to lay out a background before a test).
 void SIM_SetScreenPixel(int32_t x, int32_t y, uint32_t value);
+void SIM_FillScreen(uint32_t value);
 // Cooperative level of the live display object (0 when none).
 uint32_t SIM_CooperativeLevel();
 
@@ -112,7 +113,7 @@ struct SimSurfaceInfo {
   bool lost;
   bool locked;
   bool clipped;  // a clipper is attached
-  PlatSurfaceMemory memory;
+  PlatSurfaceMemory memory;  // as asked for; Any when the display was left to choose
   int32_t width, height, pitch;
   SimPixelFormat format;
 };

@@ -199,6 +199,13 @@ void SIM_SetScreenPixel(int32_t x, int32_t y, uint32_t value) {
           theScreen.format.bpp, value);
 }
 
+void SIM_FillScreen(uint32_t value) {
+  const uint32_t bytes = theScreen.format.bpp / 8;
+  for (int32_t y = 0; y < theScreen.height; ++y)
+    for (int32_t x = 0; x < theScreen.width; ++x)
+      put_raw(&theScreen.pixels[size_t(y) * theScreen.pitch + size_t(x) * bytes], theScreen.format.bpp, value);
+}
+
 uint32_t SIM_CooperativeLevel() { return displays.empty() ? 0 : (*displays.begin())->level; }
 
 void SIM_InjectFault(SimDisplayOp op, PlatResult code, int count) { faults[int(op)] = {code, count}; }
@@ -312,7 +319,7 @@ PlatResult PLAT_SurfaceCreateOffscreen(PlatDirectDraw* d, int32_t width, int32_t
   if (!surface || width <= 0 || height <= 0) return PLAT_DDERR_INVALIDPARAMS;
   if (d->level == 0) return PLAT_DDERR_NOCOOPERATIVELEVELSET;
   Surface* s = new Surface;
-  s->memory = memory == PlatSurfaceMemory::Any ? PlatSurfaceMemory::Video : memory;
+  s->memory = memory;
   s->width = width;
   s->height = height;
   s->format = theScreen.format;

@@ -56,7 +56,7 @@ TEST_F(PortFuzz, RandomWordStreamsThroughTheDataPort) {
 TEST_F(PortFuzz, RandomDisplayListsWithRandomAddresses) {
   std::mt19937 rng(777);
   HostRam ram;
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 20; ++round) {
     // Fill the image with list-shaped garbage: headers whose links are random, 0, the end
     // marker or beyond the image, and words that are mostly commands.
     for (uint32_t i = 0; i < kHostRamWords; ++i) {

@@ -3,6 +3,7 @@
 // colour case once per sprite; every combination is its own loop.
 #pragma once
 
+#include <bit>
 #include <cstring>
 
 #include "GPUEmu/primitives.h"
@@ -19,43 +20,75 @@ struct Target {
 // Element of CLUT entry 0 in the display plane, whose entries are display-format colours.
 constexpr uint32_t clut_origin(uint16_t clut) { return clut_index(clut) + kDisplayPlaneOffset; }
 
-// --- Texel sources: the display-format texel of column j of the current texture row. ------
+// --- Texel sources -----------------------------------------------------------------------
 // Texture rows are 1024 pixels apart and u and v never wrap at 256, so a far texture
-// coordinate walks on through the array; an element beyond its end wraps around it.
+// coordinate walks on through the array; an element beyond its end wraps around it. A row
+// is read through a pointer into the array; the one row that runs past the end is read in
+// two pieces, the second from the array's start.
 
-// 4-bit indices, four to a PSX-plane pixel, lowest nibble first.
-struct Clut4Texels {
-  uint32_t row;    // element of the page's first column in the current texture row
-  uint32_t first;  // index number of column 0, always even
-  uint32_t clut;   // element of CLUT entry 0
-  uint16_t operator()(int32_t j) const {
-    const uint32_t n = first + uint32_t(j);
-    const uint32_t word = psxVram[vram_wrap(row + (n >> 2))];
-    // The 16 entries end at the array's last element at the furthest: no wrap needed.
-    return psxVram[clut + ((word >> ((n & 3) << 2)) & 15)];
-  }
-  void next_row() { row += kVramWidth; }
+static_assert(std::endian::native == std::endian::little, "texture bytes are read in the console's order");
+
+// Two neighbouring texels.
+struct TexelPair {
+  uint16_t left, right;
 };
 
-// 8-bit indices, two to a PSX-plane pixel, low byte first.
-struct Clut8Texels {
-  uint32_t row;
-  uint32_t first;
-  uint32_t clut;
-  uint16_t operator()(int32_t j) const {
-    const uint32_t n = first + uint32_t(j);
-    const uint32_t word = psxVram[vram_wrap(row + (n >> 1))];
-    // 256 entries from the last row's far columns run past the array's end.
-    return psxVram[vram_wrap(clut + ((word >> ((n & 1) << 3)) & 255))];
+// One texture row from its column 0 on: pair p is texels 2p and 2p + 1; one(p) is texel 2p
+// alone.
+struct Clut4Row {
+  const uint8_t* bytes;  // the byte of columns 0 and 1, lower nibble first
+  const uint16_t* clut;
+  TexelPair pair(uint32_t p) const {
+    const uint8_t two = bytes[p];
+    return {clut[two & 15], clut[two >> 4]};
   }
-  void next_row() { row += kVramWidth; }
+  uint16_t one(uint32_t p) const { return clut[bytes[p] & 15]; }
+};
+
+struct Clut8Row {
+  const uint8_t* bytes;  // the byte of column 0
+  const uint16_t* clut;
+  TexelPair pair(uint32_t p) const { return {clut[bytes[2 * p]], clut[bytes[2 * p + 1]]}; }
+  uint16_t one(uint32_t p) const { return clut[bytes[2 * p]]; }
+};
+
+struct DirectRow {
+  const uint16_t* pixels;  // column 0
+  TexelPair pair(uint32_t p) const { return {pixels[2 * p], pixels[2 * p + 1]}; }
+  uint16_t one(uint32_t p) const { return pixels[2 * p]; }
+};
+
+// Where the current texture row begins: the element that holds its column 0, and how many
+// texels of that element lie before column 0.
+struct RowStart {
+  uint32_t element;  // not yet wrapped
+  uint32_t skipped;
+};
+
+// 4-bit indices, four to a PSX-plane pixel. Rows start on an even index, so column 0 is
+// the first or the third texel of its element.
+struct Clut4Texels {
+  static constexpr uint32_t kPerElement = 4;
+  RowStart start;
+  const uint16_t* clut;  // 16 entries end at the array's last element at the furthest
+  Clut4Row row(const uint16_t* at, uint32_t skipped) const {
+    return {reinterpret_cast<const uint8_t*>(at) + skipped / 2, clut};
+  }
+};
+
+// 8-bit indices, two to a PSX-plane pixel; rows start on an element.
+struct Clut8Texels {
+  static constexpr uint32_t kPerElement = 2;
+  RowStart start;
+  const uint16_t* clut;
+  Clut8Row row(const uint16_t* at, uint32_t) const { return {reinterpret_cast<const uint8_t*>(at), clut}; }
 };
 
 // 15-bit texels: display-plane pixels, used as they are.
 struct DirectTexels {
-  uint32_t row;  // element of column 0 in the current texture row
-  uint16_t operator()(int32_t j) const { return psxVram[vram_wrap(row + uint32_t(j))]; }
-  void next_row() { row += kVramWidth; }
+  static constexpr uint32_t kPerElement = 1;
+  RowStart start;
+  DirectRow row(const uint16_t* at, uint32_t) const { return {at}; }
 };
 
 // --- Colour cases: the pixel written for a non-transparent texel c over pixel d. ----------
@@ -115,39 +148,61 @@ struct ModulatedBlendedColour {
 
 // --- Loops ------------------------------------------------------------------------------
 
-// Rows from the top, pixels from the left; a texel of 0 leaves its pixel alone.
-template <class Texels, class Colour>
-void fill_rows(const Target& t, Texels texels, const Colour& colour) {
+// Runs piece(dst, n, row) over every row of the sprite, from the top: a row's texels up to
+// the array's end, then, for a row that runs past it, the rest from the array's start.
+template <class Texels, class Piece>
+void for_each_row(const Target& t, const Texels& texels, const Piece& piece) {
   uint16_t* dst = t.dst;
-  for (int32_t k = 0; k < t.h; ++k, dst += t.rowLength, texels.next_row())
-    for (int32_t j = 0; j < t.w; ++j) {
-      const uint16_t c = texels(j);
-      if (c != 0) dst[j] = colour(c, dst[j]);
+  uint32_t element = texels.start.element;
+  for (int32_t k = 0; k < t.h; ++k, dst += t.rowLength, element += kVramWidth) {
+    const uint32_t at = vram_wrap(element);
+    const uint32_t room = (kVramPixels - at) * Texels::kPerElement - texels.start.skipped;
+    const int32_t first = room < uint32_t(t.w) ? int32_t(room) : t.w;
+    piece(dst, first, texels.row(psxVram + at, texels.start.skipped));
+    if (first < t.w) piece(dst + first, t.w - first, texels.row(psxVram, 0));
+  }
+}
+
+// One pixel: a texel of 0 leaves it alone.
+template <class Colour>
+inline void put(uint16_t* p, uint16_t c, const Colour& colour) {
+  if (c != 0) *p = colour(c, *p);
+}
+
+// Pixels from the left, texels fetched in pairs, the odd last one alone.
+template <class Colour>
+struct FillPiece {
+  Colour colour;
+  template <class Row>
+  void operator()(uint16_t* dst, int32_t n, const Row row) const {
+    const uint32_t pairs = uint32_t(n) / 2;
+    for (uint32_t p = 0; p < pairs; ++p) {
+      const TexelPair two = row.pair(p);
+      put(dst + 2 * p, two.left, colour);
+      put(dst + 2 * p + 1, two.right, colour);
     }
+    if (n & 1) put(dst + 2 * pairs, row.one(pairs), colour);
+  }
+};
+
+template <class Texels, class Colour>
+void fill_rows(const Target& t, const Texels& texels, const Colour& colour) {
+  for_each_row(t, texels, FillPiece<Colour>{colour});
 }
 
-// n pixels, two to a 32-bit move and the odd last one alone.
-inline void copy_pairs(uint16_t* dst, const uint16_t* src, int32_t n) {
-  int32_t i = 0;
-  for (; i + 1 < n; i += 2) {
-    uint32_t pair;
-    std::memcpy(&pair, src + i, sizeof pair);
-    std::memcpy(dst + i, &pair, sizeof pair);
+// 15-bit texels copied with no transparency test, two to a 32-bit move and the odd last
+// one alone.
+struct CopyPiece {
+  void operator()(uint16_t* dst, int32_t n, const DirectRow row) const {
+    const uint32_t pairs = uint32_t(n) / 2;
+    for (uint32_t p = 0; p < pairs; ++p) {
+      uint32_t two;
+      std::memcpy(&two, row.pixels + 2 * p, sizeof two);
+      std::memcpy(dst + 2 * p, &two, sizeof two);
+    }
+    if (n & 1) dst[2 * pairs] = row.one(pairs);
   }
-  if (i < n) dst[i] = src[i];
-}
-
-// 15-bit texels copied with no transparency test. A row that runs past the array's end
-// continues from its start, so it is moved as two pieces.
-inline void copy_rows(const Target& t, DirectTexels texels) {
-  uint16_t* dst = t.dst;
-  for (int32_t k = 0; k < t.h; ++k, dst += t.rowLength, texels.next_row()) {
-    const uint32_t s = vram_wrap(texels.row);
-    const int32_t before = kVramPixels - s < uint32_t(t.w) ? int32_t(kVramPixels - s) : t.w;
-    copy_pairs(dst, psxVram + s, before);
-    copy_pairs(dst + before, psxVram, t.w - before);
-  }
-}
+};
 
 // Picks the colour case once per sprite. MaskSelectsBlend: a semi-transparent unmodulated
 // sprite blends only the texels that carry the mask bit.
@@ -181,7 +236,7 @@ template <class Px>
 void sprite_fill_4bit(const Rect16& rect, int32_t u, int32_t v, uint8_t r, uint8_t g, uint8_t b, uint16_t clut,
                       uint8_t semi) {
   using namespace sprite_detail;
-  const Clut4Texels texels{page_row(v), uint32_t(u) & ~1u, clut_origin(clut)};
+  const Clut4Texels texels{{page_row(v) + (uint32_t(u) >> 2), uint32_t(u) & 2}, psxVram + clut_origin(clut)};
   fill_colour_case<Px, false>(target_of(rect), texels, r, g, b, semi);
 }
 
@@ -189,7 +244,16 @@ template <class Px>
 void sprite_fill_8bit(const Rect16& rect, int32_t u, int32_t v, uint8_t r, uint8_t g, uint8_t b, uint16_t clut,
                       uint8_t semi) {
   using namespace sprite_detail;
-  const Clut8Texels texels{page_row(v), uint32_t(u) & ~1u, clut_origin(clut)};
+  // A CLUT at the last row's far columns runs past the array's end: its entries are then
+  // gathered, wrapping around like every texture read.
+  const uint32_t entry0 = clut_origin(clut);
+  uint16_t wrapped[256];
+  const uint16_t* entries = psxVram + entry0;
+  if (entry0 + 256 > kVramPixels) {
+    for (uint32_t i = 0; i < 256; ++i) wrapped[i] = psxVram[vram_wrap(entry0 + i)];
+    entries = wrapped;
+  }
+  const Clut8Texels texels{{page_row(v) + (uint32_t(u) >> 1), 0}, entries};
   fill_colour_case<Px, true>(target_of(rect), texels, r, g, b, semi);
 }
 
@@ -197,10 +261,10 @@ template <class Px>
 void sprite_fill_15bit(const Rect16& rect, int32_t u, int32_t v, uint8_t r, uint8_t g, uint8_t b, uint16_t,
                        uint8_t semi) {
   using namespace sprite_detail;
-  const DirectTexels texels{page_row(v + kPlaneHeight) + uint32_t(u)};
+  const DirectTexels texels{{page_row(v + kPlaneHeight) + uint32_t(u), 0}};
   const bool raw = r == 0x80 && g == 0x80 && b == 0x80;
   // Bit 15 of the page word switches the transparency test off for opaque raw copies.
-  if (raw && semi == 0 && (drawState.texPageWord & 0x8000)) copy_rows(target_of(rect), texels);
+  if (raw && semi == 0 && (drawState.texPageWord & 0x8000)) for_each_row(target_of(rect), texels, CopyPiece{});
   else fill_colour_case<Px, false>(target_of(rect), texels, r, g, b, semi);
 }
 

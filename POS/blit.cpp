@@ -511,8 +511,12 @@ int VGA_Blit(Bitmap* source, const PlatRect& sourceRect, const PlatRect& destRec
     int32_t cx = 0, cy = 0;
     PLAT_WindowClientToScreen(vgaWindow, &cx, &cy);
     PLAT_SurfaceSetClipper(vgaPrimary, vgaClipper);
-    const PlatRect to{cx, cy, cx + dstW, cy + dstH};
-    vga_blt(vga_ccbuffer.surface, nullptr, vgaPrimary, &to);
+    // The clipper leaves out the covered parts; the parts off the screen are cut here, as
+    // some display layers refuse a destination reaching past the primary surface.
+    const PlatRect to{std::max(cx, 0), std::max(cy, 0), std::min(cx + dstW, VGA_Screen.width),
+                      std::min(cy + dstH, VGA_Screen.height)};
+    const PlatRect from{to.left - cx, to.top - cy, to.right - cx, to.bottom - cy};
+    if (to.right > to.left && to.bottom > to.top) vga_blt(vga_ccbuffer.surface, &from, vgaPrimary, &to);
   }
   return 0;
 }

@@ -105,7 +105,8 @@ PlatResult PLAT_SurfaceReleaseDC(Surface* surface, PlatDC dc);
 // Colour fill of a rectangle with a raw pixel value, waiting for the blitter.
 PlatResult PLAT_SurfaceFill(Surface* surface, const PlatRect& rect, uint32_t colour);
 // Stretching copy, waiting for the blitter; a missing rectangle means the whole surface. An
-// attached clipper keeps the copy inside its window's visible region.
+// attached clipper keeps the copy inside its window's visible region; the target rectangle
+// must lie inside the target all the same (Wine refuses one reaching past it).
 PlatResult PLAT_SurfaceBlt(Surface* target, const PlatRect* targetRect, Surface* source,
                            const PlatRect* sourceRect);
 // Unstretched copy of `sourceRect` of `source` to (x, y) of `target`, waiting for the

@@ -390,8 +390,10 @@ PlatResult PLAT_SurfaceBlt(Surface* target, const PlatRect* targetRect, Surface*
   if (dm.format.bpp != sm.format.bpp) return PLAT_DDERR_INVALIDPIXELFORMAT;
   const PlatRect dr = targetRect ? *targetRect : PlatRect{0, 0, dm.width, dm.height};
   const PlatRect sr = sourceRect ? *sourceRect : PlatRect{0, 0, sm.width, sm.height};
-  if (empty(dr) || empty(sr) || !inside(sr, sm.width, sm.height)) return PLAT_DDERR_INVALIDRECT;
-  if (!target->clipper && !inside(dr, dm.width, dm.height)) return PLAT_DDERR_INVALIDRECT;
+  // A destination reaching past the target is refused even with a clipper attached, as
+  // Wine's DirectDraw does; the clipper only leaves out covered parts inside it.
+  if (empty(dr) || empty(sr) || !inside(sr, sm.width, sm.height) || !inside(dr, dm.width, dm.height))
+    return PLAT_DDERR_INVALIDRECT;
 
   // Copy through a snapshot of the source so that a copy within one surface reads the
   // pixels as they were before it.

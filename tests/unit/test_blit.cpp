@@ -502,6 +502,7 @@ TEST_F(WindowBlitTest, AWindowPartlyOffTheDesktopShowsItsVisiblePart) {
   VGA_Blit(const_cast<Bitmap*>(&src.bitmap), {0, 0, 320, 240}, {0, 0, 640, 480}, kBlitStretch);
   expect_screen(x0, y0, 1024 - x0, 768 - y0, [&](int32_t x, int32_t y) { return src.at16(x / 2, y / 2); },
                 "the part on the desktop");
+  EXPECT_EQ(SIM_CallCount(SimDisplayOp::Blt), 1);  // cut to the screen, so the first copy takes
 }
 
 TEST_F(WindowBlitTest, AFailedBufferShowsBothMessagesAndIsTriedAgain) {

@@ -1,0 +1,27 @@
+// Services of the Win32 test host (tools/), the stand-in for an emulator host: loading the
+// plugin library, a real window with its message pump, and reading the window's pixels back.
+// Implemented by platform/win32 only; the plugin itself never calls these.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+using HostLibrary = void*;
+
+HostLibrary HOST_LoadLibrary(const char* path);
+void HOST_FreeLibrary(HostLibrary library);
+// The address of an export by name or by ordinal, or none.
+void* HOST_Symbol(HostLibrary library, const char* name);
+void* HOST_SymbolByOrdinal(HostLibrary library, int32_t ordinal);
+
+// A visible top-level window with a caption and a frame, at (x, y) outside.
+PlatWindow HOST_CreateWindow(const char* title, int32_t x, int32_t y, int32_t width, int32_t height);
+void HOST_DestroyWindow(PlatWindow window);
+// Dispatches every message waiting for this thread's windows.
+void HOST_PumpMessages();
+
+// Reads a block of the window's client area through GDI as 0x00RRGGBB values, row by row.
+bool HOST_ReadClient(PlatWindow window, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* rgb);
+// The same from the screen, in screen coordinates.
+bool HOST_ReadScreen(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* rgb);

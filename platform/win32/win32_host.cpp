@@ -1,0 +1,96 @@
+// The test host's services over Win32 (see platform/host.h).
+#include <windows.h>
+
+#include "platform/host.h"
+
+namespace {
+
+LRESULT CALLBACK host_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// Copies a block of a device context into a 32-bit top-down DIB and hands out its pixels.
+bool read_dc(HDC source, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* rgb) {
+  if (!source || width <= 0 || height <= 0 || !rgb) return false;
+  BITMAPINFO info;
+  ZeroMemory(&info, sizeof info);
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC memory = CreateCompatibleDC(source);
+  HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = memory && dib && bits;
+  if (ok) {
+    HGDIOBJ previous = SelectObject(memory, dib);
+    ok = BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY) != FALSE;
+    GdiFlush();
+    if (ok) CopyMemory(rgb, bits, size_t(width) * size_t(height) * 4);
+    SelectObject(memory, previous);
+  }
+  if (dib) DeleteObject(dib);
+  if (memory) DeleteDC(memory);
+  for (int32_t i = 0; ok && i < width * height; ++i) rgb[i] &= 0xFFFFFF;
+  return ok;
+}
+
+}  // namespace
+
+HostLibrary HOST_LoadLibrary(const char* path) { return LoadLibraryA(path); }
+void HOST_FreeLibrary(HostLibrary library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+void* HOST_Symbol(HostLibrary library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void* HOST_SymbolByOrdinal(HostLibrary library, int32_t ordinal) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), MAKEINTRESOURCEA(ordinal)));
+}
+
+PlatWindow HOST_CreateWindow(const char* title, int32_t x, int32_t y, int32_t width, int32_t height) {
+  static const char* kClass = "LumevoTestHost";
+  static bool registered = false;
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  if (!registered) {
+    WNDCLASSA wc;
+    ZeroMemory(&wc, sizeof wc);
+    wc.lpfnWndProc = host_window_proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    wc.lpszClassName = kClass;
+    registered = RegisterClassA(&wc) != 0;
+  }
+  HWND window = CreateWindowExA(0, kClass, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width, height, nullptr,
+                                nullptr, instance, nullptr);
+  if (window) UpdateWindow(window);
+  return window;
+}
+
+void HOST_DestroyWindow(PlatWindow window) { DestroyWindow(static_cast<HWND>(window)); }
+
+void HOST_PumpMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+bool HOST_ReadClient(PlatWindow window, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* rgb) {
+  HWND w = static_cast<HWND>(window);
+  HDC dc = GetDC(w);
+  const bool ok = read_dc(dc, x, y, width, height, rgb);
+  if (dc) ReleaseDC(w, dc);
+  return ok;
+}
+
+bool HOST_ReadScreen(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* rgb) {
+  HDC dc = GetDC(nullptr);
+  const bool ok = read_dc(dc, x, y, width, height, rgb);
+  if (dc) ReleaseDC(nullptr, dc);
+  return ok;
+}

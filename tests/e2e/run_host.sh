@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs the Win32 test host on the plugin under Wine, inside a private Xvfb screen of the given
+# depth and a private throw-away Wine prefix (so that runs at different depths, and the unit
+# tests running beside them, cannot share a desktop).
+# Usage: run_host.sh DEPTH HOST_EXE PLUGIN_DLL
+set -euo pipefail
+depth=$1 host=$2 plugin=$3
+
+work=$(mktemp -d /tmp/lumevo-e2e.XXXXXX)
+export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb=
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number to the pipe.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 "1024x768x$depth" -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
+xvfb=$!
+read -r -t 20 number <"$work/displayfd"
+export DISPLAY=":$number"
+
+wineboot -i >/dev/null 2>&1 || true
+wine "$host" "$plugin"

@@ -14,20 +14,20 @@ int outcode(int32_t x, int32_t y) {
   return code;
 }
 
-// Far end points make the products exceed 32 bits; they wrap, as 32-bit products do. A point
-// moved to a wrong place by a wrapped product is only ever drawn once its code says it lies
-// in the area.
+// Far end points make the products exceed 32 bits; they wrap, as all of this arithmetic does
+// in 32 bits. A point moved to a wrong place by a wrapped product is only ever drawn once
+// its code says it lies in the area.
 void clip_line_end(int32_t& px, int32_t& py, int32_t dx, int32_t dy, int code) {
   const DrawState& s = drawState;
   if (code & (kOutLeft | kOutRight)) {
     const int32_t bound = (code & kOutLeft) ? s.areaLeft : s.areaRight;
-    py += div_trunc(mul_wrap(bound - px, dy), dx);
+    py = add_wrap(py, div_trunc(mul_wrap(sub_wrap(bound, px), dy), dx));
     px = bound;
     code = outcode(px, py);
   }
   if (code & (kOutTop | kOutBottom)) {
     const int32_t bound = (code & kOutTop) ? s.areaTop : s.areaBottom;
-    px += div_trunc(mul_wrap(bound - py, dx), dy);
+    px = add_wrap(px, div_trunc(mul_wrap(sub_wrap(bound, py), dx), dy));
     py = bound;
   }
 }

@@ -27,7 +27,9 @@ uint16_t display_colour(uint32_t colourWord);
 // 32-bit arithmetic the console's coordinates can overflow
 // ---------------------------------------------------------------------------------------
 
-// Product of two 32-bit values, wrapped to 32 bits.
+// Sum, difference and product of two 32-bit values, wrapped to 32 bits.
+constexpr int32_t add_wrap(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+constexpr int32_t sub_wrap(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 constexpr int32_t mul_wrap(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 // Quotient truncated toward zero; the one quotient that does not fit (the most negative value
 // divided by -1) wraps to itself. The divisor must not be 0.

@@ -97,14 +97,15 @@ using RowFn = void (*)(const uint8_t* s, uint8_t* d, int32_t w);
 // 16 to 16: a plain copy, including a last group of 4 pixels when w is not a multiple of 8.
 void row_16_16(const uint8_t* s, uint8_t* d, int32_t w) { std::memcpy(d, s, size_t(w) * 2); }
 
+// 3-byte pixels are packed into whole words: four of them make three.
 void row_16_24(const uint8_t* s, uint8_t* d, int32_t w) {
-  for (const uint8_t* end = s + size_t(w) * 2; s != end; s += 8, d += 12)
-    for (int i = 0; i < 4; ++i) {
-      const uint32_t p = load16(s + 2 * i);
-      d[3 * i + 0] = uint8_t(blue8(p));
-      d[3 * i + 1] = uint8_t(green8(p));
-      d[3 * i + 2] = uint8_t(red8(p));
-    }
+  for (const uint8_t* end = s + size_t(w) * 2; s != end; s += 8, d += 12) {
+    const uint32_t a = word_of_555(load16(s)), b = word_of_555(load16(s + 2));
+    const uint32_t c = word_of_555(load16(s + 4)), e = word_of_555(load16(s + 6));
+    store32(d, a | b << 24);
+    store32(d + 4, b >> 8 | c << 16);
+    store32(d + 8, c >> 16 | e << 8);
+  }
 }
 
 void row_16_32(const uint8_t* s, uint8_t* d, int32_t w) {
@@ -145,13 +146,10 @@ void row2_16_16(const uint8_t* s, uint8_t* d, int32_t w) {
 void row2_16_24(const uint8_t* s, uint8_t* d, int32_t w) {
   for (const uint8_t* end = s + size_t(w) * 2; s != end; s += 4, d += 12) {
     const uint32_t pair = load32(s);
-    for (int i = 0; i < 2; ++i) {
-      const uint32_t p = i ? pair >> 16 : pair & 0xFFFF;
-      uint8_t* t = d + 6 * i;
-      t[0] = t[3] = uint8_t(blue8(p));
-      t[1] = t[4] = uint8_t(green8(p));
-      t[2] = t[5] = uint8_t(red8(p));
-    }
+    const uint32_t a = word_of_555(pair & 0xFFFF), b = word_of_555(pair >> 16);
+    store32(d, a | a << 24);
+    store32(d + 4, a >> 8 | b << 16);
+    store32(d + 8, b >> 16 | b << 8);
   }
 }
 

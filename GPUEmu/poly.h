@@ -139,8 +139,12 @@ inline int32_t round_half_even(double v) {
 }
 
 // x step per row or pixel: the difference times a table reciprocal, rounded half to even
-// in double precision.
-int32_t recip_step(int32_t difference, int32_t length);
+// in double precision. Lengths outside the table only occur on degenerate outlines whose
+// steps are never drawn with; they get no step.
+inline int32_t recip_step(int32_t difference, int32_t length) {
+  const float q = (length > 0 && length < kRecipEntries) ? recipTable[length] : 0.0f;
+  return round_half_even(double(difference) * double(q));
+}
 
 // Installs the polygon fillers of one display format into a slot set.
 template <class Px>

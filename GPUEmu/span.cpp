@@ -49,20 +49,24 @@ bool span_row(const AreaColumns& area, SpanRow& row) {
 enum SideFields : int { kFieldsX = 0, kFieldsUV = 1, kFieldsRGB = 2 };
 
 template <int Fields>
-void advance_sides() {
-  SpanState& s = spanState;
-  for (auto [e, st] : {std::pair{&s.backEdge, &s.backStep}, std::pair{&s.fwdEdge, &s.fwdStep}}) {
-    e->x = wrap_add(e->x, st->x);
-    if constexpr ((Fields & kFieldsUV) != 0) {
-      e->u = wrap_add(e->u, st->u);
-      e->v = wrap_add(e->v, st->v);
-    }
-    if constexpr ((Fields & kFieldsRGB) != 0) {
-      e->r = wrap_add(e->r, st->r);
-      e->g = wrap_add(e->g, st->g);
-      e->b = wrap_add(e->b, st->b);
-    }
+inline void advance_side(PolyEdge& e, const PolyEdgeStep& st) {
+  e.x = wrap_add(e.x, st.x);
+  if constexpr ((Fields & kFieldsUV) != 0) {
+    e.u = wrap_add(e.u, st.u);
+    e.v = wrap_add(e.v, st.v);
   }
+  if constexpr ((Fields & kFieldsRGB) != 0) {
+    e.r = wrap_add(e.r, st.r);
+    e.g = wrap_add(e.g, st.g);
+    e.b = wrap_add(e.b, st.b);
+  }
+}
+
+template <int Fields>
+inline void advance_sides() {
+  SpanState& s = spanState;
+  advance_side<Fields>(s.backEdge, s.backStep);
+  advance_side<Fields>(s.fwdEdge, s.fwdStep);
 }
 
 // One interpolated field across a span: per-pixel step from the span's ends, and its value

@@ -9,13 +9,6 @@ SpanState spanState;
 
 void GPUEMU_InvalidateClutCache() { spanState.clut_cache_invalid = true; }
 
-int32_t recip_step(int32_t difference, int32_t length) {
-  // Lengths outside the table only occur on degenerate outlines whose steps are never
-  // drawn with; they get no step.
-  const float q = (length > 0 && length < kRecipEntries) ? recipTable[length] : 0.0f;
-  return round_half_even(double(difference) * double(q));
-}
-
 namespace {
 
 const PolyVertex& vertex(int i) { return spanState.vertices[i]; }

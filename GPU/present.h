@@ -1,0 +1,86 @@
+// What the presentation, the hot keys, the overlay, the snapshot writer, the configuration
+// and the life cycle share: the presentation state, the settings, and the routines each
+// module offers the others.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// ---------------------------------------------------------------------------------------
+// Presentation state: flags the hot keys, the start-up and the GP1 port leave for the next
+// presentation and the overlay. One instance for the life of the library.
+// ---------------------------------------------------------------------------------------
+
+enum BlitMode : int32_t { kBlitStretch = 0, kBlitInterline = 1, kBlitFiltered = 2, kBlitOneToOne = 3 };
+
+struct PresentationState {
+  bool displayOpen;         // a display exists and frames may be presented
+  bool clearRequest;        // the next presentation first clears the window or screen
+  bool pendingFullScreen;   // switch between window and full screen at the next presentation
+  bool pendingSnapshot;     // write a snapshot at the next presentation that is not skipped
+  int32_t blitMode;         // the zoom mode the user chose (BlitMode)
+  bool statsDisplay;        // show the statistics lines of the overlay
+  bool helpOn;              // show the help page
+  int32_t helpPage;         // 0 or 1
+  uint32_t blitNoticeTime;  // start of the 5-second blit-mode line, 0 = none
+  uint32_t helpReminderTime;  // start of the 5-second help reminder, 0 = none
+};
+extern PresentationState presentState;
+
+// ---------------------------------------------------------------------------------------
+// Configuration
+// ---------------------------------------------------------------------------------------
+
+struct GpuConfig {
+  int32_t startFullScreen;
+  int32_t enableVSync;
+  int32_t enableFrameSkip;
+  int32_t enableFpsDisplay;
+  int32_t blitMode;
+};
+extern GpuConfig gpuConfig;
+
+// The registry key of the settings, under the current user.
+constexpr const char* kConfigKey = "Software\\Tarnwick\\Corvane Pro\\GPU\\Lumevo";
+
+// Fills the record from the registry; 0.
+int config_load(GpuConfig* config);
+// Writes the record to the registry; 0, or -1 when the key cannot be opened or created.
+int config_save(const GpuConfig* config);
+intptr_t PLAT_CALLBACK config_dialog_proc(PlatWindow dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t PLAT_CALLBACK about_dialog_proc(PlatWindow dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// Dialog template ids in the library's resources.
+constexpr int32_t kDialogConfigure = 135;
+constexpr int32_t kDialogAbout = 133;
+
+// ---------------------------------------------------------------------------------------
+// Overlay, snapshot
+// ---------------------------------------------------------------------------------------
+
+// Draws the overlay over the presented picture: statistics, timed notices, help page.
+void osd_draw(uint32_t timeMs, float frameRate, uint32_t frameCount);
+void help_toggle();
+void help_next_page();
+
+// Writes the current display area as the next free numbered BMP file.
+void snapshot_write(bool is24);
+
+// ---------------------------------------------------------------------------------------
+// Presentation
+// ---------------------------------------------------------------------------------------
+
+// The library's name, caption of the display messages.
+constexpr const char* kLibraryName = "Orvelle Software Rendering Driver";
+
+int display_set_mode(int32_t width, int32_t height, int32_t depth);
+int display_check_format();
+void frame_present();
+
+// frame_present calls, counted also while the display is closed.
+extern uint32_t presentationCount;
+// Frames presented ("cnt" of the overlay).
+extern uint32_t frameCount;
+// The depth of the last display request; -1 forces the next request through.
+extern int32_t lastRequestedDepth;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "POS/vga.h"
 #include "platform/platform.h"
 
 // ---------------------------------------------------------------------------------------
@@ -12,7 +13,9 @@
 // presentation and the overlay. One instance for the life of the library.
 // ---------------------------------------------------------------------------------------
 
-enum BlitMode : int32_t { kBlitStretch = 0, kBlitInterline = 1, kBlitFiltered = 2, kBlitOneToOne = 3 };
+// The zoom modes are the display module's BlitMode (kBlitStretch, kBlitInterline,
+// kBlitFiltered, kBlit1x1); 1x1 is the presentation's own and reaches the engine as stretch.
+constexpr int32_t kBlitOneToOne = kBlit1x1;
 
 struct PresentationState {
   bool displayOpen;         // a display exists and frames may be presented

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "GPU/identification.h"
 #include "POS/vga.h"
 #include "platform/platform.h"
 
@@ -74,8 +75,8 @@ void snapshot_write(bool is24);
 // Presentation
 // ---------------------------------------------------------------------------------------
 
-// The library's name, caption of the display messages.
-constexpr const char* kLibraryName = "Orvelle Software Rendering Driver";
+// The library's name, caption of the display messages: kLibraryName of
+// GPU/identification.h.
 
 int display_set_mode(int32_t width, int32_t height, int32_t depth);
 int display_check_format();

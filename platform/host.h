@@ -21,6 +21,9 @@ void HOST_DestroyWindow(PlatWindow window);
 // Dispatches every message waiting for this thread's windows.
 void HOST_PumpMessages();
 
+// Holds a key down or lets it go, as the keyboard would: the asynchronous key state follows.
+void HOST_SetKeyHeld(int32_t key, bool down);
+
 // Reads a block of the window's client area through GDI as 0x00RRGGBB values, row by row.
 bool HOST_ReadClient(PlatWindow window, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* rgb);
 // The same from the screen, in screen coordinates.

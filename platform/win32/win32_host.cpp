@@ -80,6 +80,10 @@ void HOST_PumpMessages() {
   }
 }
 
+void HOST_SetKeyHeld(int32_t key, bool down) {
+  keybd_event(static_cast<BYTE>(key), 0, down ? 0 : KEYEVENTF_KEYUP, 0);
+}
+
 bool HOST_ReadClient(PlatWindow window, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* rgb) {
   HWND w = static_cast<HWND>(window);
   HDC dc = GetDC(w);

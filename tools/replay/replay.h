@@ -1,0 +1,43 @@
+// Plays a GPU trace back through the plugin's exports. The same loop serves the native tool
+// (the plugin linked in, the simulated platform) and the Win32 host (gpuLumevo.dll loaded at
+// run time, a real window): each gives it the exports and its own way of delivering input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "GPU/exports.h"
+#include "tools/trace/trace.h"
+
+struct ReplayApi {
+  void(GPU_CALL* writeData)(uint32_t);
+  uint32_t(GPU_CALL* readData)();
+  void(GPU_CALL* writeStatus)(uint32_t);
+  uint32_t(GPU_CALL* readStatus)();
+  uint32_t(GPU_CALL* getMode)();
+  void(GPU_CALL* setMode)(uint32_t);
+  int32_t(GPU_CALL* dmaChain)(uint32_t*, uint32_t);
+  void(GPU_CALL* updateLace)();
+
+  // Host side: a key-down message to the host window, the held modifiers, and a hook after
+  // every vertical blank (frame numbers count from 1).
+  void (*keyDown)(uint32_t key);
+  void (*modifiers)(uint8_t bits);
+  void (*afterFrame)(uint32_t frame);
+  // Polygon commands drawn since the last presentation, where the host can see them.
+  uint32_t (*polygons)();
+};
+
+struct ReplayStats {
+  uint32_t frames = 0;        // vertical blanks
+  uint64_t polygons = 0;      // 0 when the host cannot count them
+  uint32_t mismatches = 0;    // reads that differed from the recording
+  double seconds = 0;         // wall time of the replay
+  std::vector<std::string> firstMismatches;  // the first few, one line each
+};
+
+ReplayStats replay(const trace::Trace& t, const ReplayApi& api);
+
+// Writes a 24-bit BMP of `width` x `height` pixels given as 0x00RRGGBB, row by row.
+bool write_bmp(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& rgb);

@@ -1,0 +1,145 @@
+// The Win32 replay host: loads gpuLumevo.dll, gives it a top-level window of its own and
+// plays a GPU trace through its exports, as an emulator host would. Snapshots (F8) land in
+// the output folder; on request a picture of the window after chosen frames.
+//
+// Usage: lumevo_replay_win32 [--out DIR] [--screenshot N,N,...] [--fullscreen] DLL TRACE
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "GPU/present.h"
+#include "platform/host.h"
+#include "tools/replay/replay.h"
+
+namespace {
+
+PlatWindow window = nullptr;
+std::set<uint32_t> screenshotFrames;
+
+template <class Fn>
+bool bind(HostLibrary library, const char* name, Fn& fn) {
+  fn = reinterpret_cast<Fn>(HOST_Symbol(library, name));
+  if (!fn) std::fprintf(stderr, "lumevo_replay_win32: the library has no export %s\n", name);
+  return fn != nullptr;
+}
+
+void screenshot(uint32_t frame) {
+  PlatRect client{};
+  PLAT_WindowGetClientRect(window, &client);
+  const int32_t w = client.right - client.left, h = client.bottom - client.top;
+  std::vector<uint32_t> rgb(size_t(w) * size_t(h));
+  char name[32];
+  std::snprintf(name, sizeof name, "screen%04u.bmp", static_cast<unsigned>(frame));
+  if (w <= 0 || h <= 0 || !HOST_ReadClient(window, 0, 0, w, h, rgb.data()) || !write_bmp(name, w, h, rgb))
+    std::fprintf(stderr, "lumevo_replay_win32: cannot write %s\n", name);
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: lumevo_replay_win32 [--out DIR] [--screenshot N,N,...] [--fullscreen] DLL TRACE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out = ".";
+  std::vector<std::string> paths;
+  bool fullScreen = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--out" && i + 1 < argc) {
+      out = argv[++i];
+    } else if (a == "--screenshot" && i + 1 < argc) {
+      for (const char* p = argv[++i]; *p;) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(p, &end, 10);
+        if (end == p) return usage();
+        screenshotFrames.insert(uint32_t(n));
+        p = *end == ',' ? end + 1 : end;
+      }
+    } else if (a == "--fullscreen") {
+      fullScreen = true;
+    } else if (a[0] != '-') {
+      paths.push_back(a);
+    } else {
+      return usage();
+    }
+  }
+  if (paths.size() != 2) return usage();
+  const std::string dll = std::filesystem::absolute(paths[0]).string();
+
+  trace::Trace t;
+  std::string error;
+  if (!trace::load(paths[1], t, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  std::filesystem::current_path(out, ec);
+  if (ec) {
+    std::fprintf(stderr, "lumevo_replay_win32: cannot use the folder %s\n", out.c_str());
+    return 1;
+  }
+
+  HostLibrary library = HOST_LoadLibrary(dll.c_str());
+  if (!library) {
+    std::fprintf(stderr, "lumevo_replay_win32: cannot load %s\n", dll.c_str());
+    return 1;
+  }
+  int32_t(GPU_CALL * init)() = nullptr;
+  int32_t(GPU_CALL * open)(PlatWindow) = nullptr;
+  int32_t(GPU_CALL * close)() = nullptr;
+  int32_t(GPU_CALL * shutdown)() = nullptr;
+  ReplayApi api{};
+  bool ok = bind(library, "GPUinit", init) && bind(library, "GPUopen", open) && bind(library, "GPUclose", close) &&
+            bind(library, "GPUshutdown", shutdown) && bind(library, "GPUwriteData", api.writeData) &&
+            bind(library, "GPUreadData", api.readData) && bind(library, "GPUwriteStatus", api.writeStatus) &&
+            bind(library, "GPUreadStatus", api.readStatus) && bind(library, "GPUgetMode", api.getMode) &&
+            bind(library, "GPUsetMode", api.setMode) && bind(library, "GPUdmaChain", api.dmaChain) &&
+            bind(library, "GPUupdateLace", api.updateLace);
+  if (!ok) return 1;
+
+  // The settings as a user would have them: windowed unless asked, plain stretch.
+  if (PlatKey key = PLAT_RegCreate(kConfigKey)) {
+    PLAT_RegSetDword(key, "Start Full-screen", fullScreen ? 1 : 0);
+    PLAT_RegSetDword(key, "Blit Mode", 0);
+    PLAT_RegClose(key);
+  }
+  window = HOST_CreateWindow("Lumevo replay", 0, 0, 660, 520);
+  api.keyDown = [](uint32_t key) {
+    PLAT_WindowPostMessage(window, PLAT_WM_KEYDOWN, key, 0);
+    HOST_PumpMessages();
+  };
+  api.modifiers = [](uint8_t bits) {
+    HOST_SetKeyHeld(PLAT_VK_SHIFT, bits & trace::kShift);
+    HOST_SetKeyHeld(PLAT_VK_CONTROL, bits & trace::kCtrl);
+  };
+  api.afterFrame = [](uint32_t frame) {
+    HOST_PumpMessages();
+    if (screenshotFrames.count(frame)) screenshot(frame);
+  };
+
+  if (init() != 0 || open(window) != 0) {
+    std::fprintf(stderr, "lumevo_replay_win32: the plugin did not open its display\n");
+    return 1;
+  }
+  HOST_PumpMessages();
+  const ReplayStats s = replay(t, api);
+  close();
+  shutdown();
+  HOST_DestroyWindow(window);
+  HOST_FreeLibrary(library);
+
+  std::printf("%s: %u frames, replayed at %.0f frames per second (%.3f s)\n", paths[1].c_str(), s.frames,
+              s.seconds > 0 ? s.frames / s.seconds : 0.0, s.seconds);
+  for (const std::string& m : s.firstMismatches) std::fprintf(stderr, "%s\n", m.c_str());
+  if (s.mismatches) {
+    std::fprintf(stderr, "%u reads differed from the recording\n", s.mismatches);
+    return 1;
+  }
+  return 0;
+}

@@ -88,3 +88,10 @@ extern uint32_t presentationCount;
 extern uint32_t frameCount;
 // The depth of the last display request; -1 forces the next request through.
 extern int32_t lastRequestedDepth;
+// Set while a display is being built (a display request or a switch between window and
+// full screen): the set-up resizes the host window, and the messages that causes must not
+// start another set-up.
+extern bool displaySetupActive;
+// Builds the display of the last request again after the window was minimised or hidden,
+// and shows the current picture on it; 0 or -1.
+int display_resume();

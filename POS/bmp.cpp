@@ -176,7 +176,8 @@ void BMP_Printf(Bitmap* bitmap, int32_t x, int32_t y, uint32_t colour, bool opaq
   char text[kPrintfSize];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format ? format : "", args);
+  text[0] = '\0';
+  if (format) std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   BMP_TextOut(bitmap, x, y, colour, opaque, text);
 }

@@ -21,7 +21,8 @@ void POS_MessageBox(const char* source, int32_t line, const char* format, ...) {
   // Bounded formatting: an over-long text is cut, never written past the buffer.
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format ? format : "", args);
+  text[0] = '\0';
+  if (format) std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
 
   if (line >= 0)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# One command for everything: set-up, the native build (sanitizers on) and the 32-bit
-# Windows build, and all of their tests; the Windows tests run under Wine.
+# One command for everything: set-up, the native build (sanitizers on) with its unit tests,
+# the fuzzers (a bounded run each), and the 32-bit Windows build with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +11,11 @@ jobs=$(nproc)
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
+
+# The fuzzers, each for a bounded time from its seeds; any finding fails the run.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz -j "$jobs"
 
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs"

@@ -1,0 +1,24 @@
+// Display lists through GPUdmaChain: a 2 MiB console RAM image holding the input at a
+// chosen place (and its words scattered as links and packets), walked from any address.
+#include <vector>
+
+#include "tests/fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_core_once();
+  if (size < 9) return 0;
+  static std::vector<uint32_t> ram(kHostRamWords);
+  std::fill(ram.begin(), ram.end(), 0u);
+  fuzz_reset_ports((data[0] & 1) ? 16 : 15);
+  skipKeyFlag = data[0] & 2;
+  FrameSkipState = (data[0] >> 2) % 3;
+  const uint32_t start = input_word(data, size, 1);
+  const uint32_t place = input_word(data, size, 5) % kHostRamWords;
+  // The input's words laid out from `place` on, wrapping at the image's end.
+  for (size_t at = 9, k = 0; at < size; at += 4, ++k) ram[(place + k) % kHostRamWords] = input_word(data, size, at);
+  GPUdmaChain(ram.data(), start);
+  // And the port still answers afterwards.
+  GPUwriteData(0xE1000000u);
+  GPUreadData();
+  return 0;
+}

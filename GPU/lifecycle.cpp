@@ -1,38 +1,122 @@
 // The plugin's life cycle as the host drives it: initialisation once after loading, a run
-// per emulation on the host's window, shutdown before unloading, and the host's questions
-// about the running display.
+// per emulation on the host's window (the title's help suffix, the window hook, the first
+// display, the video memory as the target of all drawing), shutdown before unloading, and
+// the host's questions about the running display.
+#include <cstring>
+
 #include "GPU/exports.h"
 #include "GPU/gpu.h"
+#include "GPU/present.h"
+#include "GPU/present_internal.h"
 #include "GPUEmu/gpuemu.h"
 #include "POS/bmp.h"
 #include "POS/pos.h"
 #include "POS/vga.h"
 
+PlatDC windowDC = nullptr;
+PlatWindow windowDCOwner = nullptr;
+
 namespace {
+
+constexpr const char* kModule = "GPU";
+constexpr char kTitleSuffix[] = " - F5 for help";
+constexpr int32_t kTitleChars = 200;
+
+constexpr int32_t kUserDataPresentations = 1;
 constexpr int32_t kUserDataOtherScreen = 2;
+
+// The first display of a run: 640 x 480 at 16 bits.
+constexpr int32_t kOpenWidth = 640, kOpenHeight = 480, kOpenDepth = 16;
+
+bool low_byte(int32_t v) { return (v & 0xFF) != 0; }
+
 }  // namespace
 
 int32_t GPU_CALL GPUinit() {
+  config_load(&gpuConfig);
   GPUEMU_Init();
   BMP_CreateFont();
+  // No display exists yet: this only records the choice.
+  VGA_SetFullScreen(low_byte(gpuConfig.startFullScreen));
+  presentState.statsDisplay = low_byte(gpuConfig.enableFpsDisplay);
+  presentState.blitMode = gpuConfig.blitMode;
   vram_lock();
   GpuStatus = kStatusInit;
   return 0;
 }
 
-int32_t GPU_CALL GPUshutdown() { return 0; }
-
-// The window becomes the owner of every message box; the display is not opened yet.
 int32_t GPU_CALL GPUopen(PlatWindow window) {
+  if (presentState.displayOpen) return 0;
+  // A suspended display is not brought back behind this run's own set-up.
+  displaySuspended = false;
+
+  char title[kTitleChars + sizeof kTitleSuffix];
+  PLAT_WindowGetTitle(window, title, kTitleChars);
+  std::strcat(title, kTitleSuffix);
+  PLAT_WindowSetTitle(window, title);
+  PLAT_ShowCursor(true);
   POS_SetHostWindow(window);
+
+  lastRequestedDepth = -1;
+  if (display_set_mode(kOpenWidth, kOpenHeight, kOpenDepth) != 0) return -1;
+  drawTarget = &vramBitmap;
+
+  if (!previousWindowProc) {
+    const PlatWndProc own = PLAT_WindowGetProc(window);
+    if (!own) {
+      POS_Error(kModule, 493, "GPUopen: GetWindowLong failed.\nExiting");
+      return -1;
+    }
+    previousWindowProc = own;
+    if (!PLAT_WindowSetProc(window, host_window_proc)) {
+      POS_Error(kModule, 499, "GPUopen: SetWindowLong failed.\nExiting");
+      return -1;
+    }
+  }
+
+  // The context of an earlier run goes back first, so that runs do not pile them up.
+  if (windowDC) PLAT_WindowReleaseDC(windowDCOwner, windowDC);
+  windowDC = PLAT_WindowGetDC(window);
+  windowDCOwner = windowDC ? window : nullptr;
+  if (!windowDC) {
+    POS_Error(kModule, 506, "GPUopen: Can't create the HDC.\nExiting");
+    return -1;
+  }
+
+  vram_lock();
+  PLAT_WindowShow(window, PLAT_SW_SHOW);
+  PLAT_WindowSetStyle(window, PLAT_WS_VISIBLE | PLAT_WS_OVERLAPPEDWINDOW);
+  presentState.displayOpen = true;
   return 0;
 }
 
-int32_t GPU_CALL GPUclose() { return 0; }
+// The window keeps its title, its style and the hook; the device context stays obtained.
+int32_t GPU_CALL GPUclose() {
+  displaySuspended = false;
+  if (!presentState.displayOpen) return 0;
+  vram_unlock();
+  GPUEMU_VramRelease();
+  VGA_DisplayRelease();
+  presentState.displayOpen = false;
+  return 0;
+}
 
-// Type 2: whether the screen is a 24- or 32-bit one whose red is not in the lowest byte.
+// The context is forgotten once released, so that a second shutdown does nothing.
+int32_t GPU_CALL GPUshutdown() {
+  if (windowDC) PLAT_WindowReleaseDC(windowDCOwner, windowDC);
+  windowDC = nullptr;
+  windowDCOwner = nullptr;
+  return 0;
+}
+
 int32_t GPU_CALL GPUgetUserData(int32_t type, uint32_t* out, void*) {
-  if (type != kUserDataOtherScreen || !out) return 0;
-  *out = VGA_Screen.format == kFormatOther24 || VGA_Screen.format == kFormatOther32 ? 1 : 0;
-  return 1;
+  if (!out) return 0;
+  switch (type) {
+    case kUserDataPresentations: *out = presentationCount; return 1;
+    // Whether the screen is a 24- or 32-bit one whose red is not in the lowest byte.
+    case kUserDataOtherScreen:
+      *out = VGA_Screen.format == kFormatOther24 || VGA_Screen.format == kFormatOther32 ? 1 : 0;
+      return 1;
+    default: return 0;
+  }
 }

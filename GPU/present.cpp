@@ -1,0 +1,284 @@
+// Frame presentation: bringing a display up (the request, the screen-format check that
+// chooses the rasteriser's display type), and putting the visible part of the video memory
+// on the screen: window fitting or the full-screen mode, doubling, the 24-bit picture, the
+// whole-VRAM view, the frame rate, the overlay and the hot-key work left for the next frame.
+// Also the presentation state shared with the hot keys, the overlay and the start-up.
+#include <algorithm>
+
+#include "GPU/display_state.h"
+#include "GPU/gpu.h"
+#include "GPU/present.h"
+#include "GPU/present_internal.h"
+#include "GPUEmu/gpuemu.h"
+#include "GPUEmu/poly.h"
+#include "POS/bmp.h"
+#include "POS/pos.h"
+#include "POS/vga.h"
+
+PresentationState presentState{};
+
+uint32_t presentationCount = 0;
+uint32_t frameCount = 0;
+int32_t lastRequestedWidth = 0;
+int32_t lastRequestedHeight = 0;
+int32_t lastRequestedDepth = 0;
+bool displaySetupActive = false;
+
+int32_t fpsSampleCount = 0;
+uint32_t lastSampleTime = 0;
+float frameRate = 0.0f;
+uint8_t effectiveBlitMode = kBlitStretch;
+
+namespace {
+
+// The display plane: rows 512-1023 of 16-bit pixels.
+constexpr int32_t kDisplayPlaneTop = kPlaneHeight;
+// A 24-bit picture lies in the PSX plane, rows 0-511, as 3-byte pixels: a 2048-byte row
+// holds 682 whole ones.
+constexpr int32_t kRowPixels24 = kVramWidth * 2 / 3;
+
+// Below this many lines a picture is shown twice as high, below this many pixels twice as
+// wide (unless the user chose 1x1).
+constexpr int32_t kDoubleHeightBelow = 282;
+constexpr int32_t kDoubleWidthBelow = 512;
+// A picture a little higher than the drawing area shows only the area: the lines below it
+// are never drawn.
+constexpr int32_t kAreaSlack = 32;
+
+// Steps 3 to 7 of a display request.
+int display_build(int32_t width, int32_t height, int32_t depth) {
+  lastRequestedWidth = width;
+  lastRequestedHeight = height;
+  lastRequestedDepth = depth;
+  presentState.displayOpen = false;
+  VGA_DisplayRelease();
+  if (VGA_DisplaySet(width, height, depth) != 0) {
+    POS_MessageBox(kLibraryName, -1, "Cannot open display\nQuitting.");
+    return -1;
+  }
+  if (VGA_IsFullScreen()) BMP_FillRect(&VGA_Screen, PlatRect{0, 0, VGA_Screen.width, VGA_Screen.height}, 0);
+  if (display_check_format() != 0) return -1;
+  presentState.displayOpen = true;
+  return 0;
+}
+
+void clear_output() {
+  if (VGA_IsFullScreen()) {
+    BMP_FillRect(&VGA_Screen, PlatRect{0, 0, VGA_Screen.width, VGA_Screen.height}, 0);
+    return;
+  }
+  PlatWindow window = POS_GetHostWindow();
+  PlatDC dc = PLAT_WindowGetDC(window);
+  if (!dc) return;
+  PlatRect client{};
+  PLAT_WindowGetClientRect(window, &client);
+  PLAT_FillBlack(dc, client);
+  PLAT_WindowReleaseDC(window, dc);
+}
+
+bool key_down(int32_t key) { return PLAT_KeyState(key) < 0; }
+
+// Gives the host window a client area of width x height, keeping its place and z-order.
+void fit_window(int32_t width, int32_t height) {
+  PlatWindow window = POS_GetHostWindow();
+  PlatRect client{};
+  PLAT_WindowGetClientRect(window, &client);
+  if (client.right - client.left == width && client.bottom - client.top == height) return;
+  PlatRect frame{0, 0, width, height};
+  PLAT_WindowAdjustRect(window, &frame);
+  PLAT_WindowSetPos(window, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                    PLAT_SWP_NOMOVE | PLAT_SWP_NOZORDER | PLAT_SWP_NOACTIVATE);
+}
+
+// What one frame copies: the source rectangle of vramBitmap, the screen or client position
+// of its top-left corner and the enlargement across and down (1 or 2).
+struct FrameCopy {
+  PlatRect source;
+  int32_t x, y;
+  int32_t fx, fy;
+};
+
+// The blit of one frame. The source is cut to the plane it is read from: a display area
+// that reaches past the plane's last row or its rows' last pixel shows only the part that
+// lies in the plane (never memory outside it), and the destination shrinks with it so that
+// the enlargement stays as it was.
+void copy_frame(const FrameCopy& c, int32_t columns, int32_t rowsEnd) {
+  const PlatRect& s = c.source;
+  const int32_t right = std::min(s.right, columns), bottom = std::min(s.bottom, rowsEnd);
+  if (right <= s.left || bottom <= s.top) return;
+  const PlatRect from{s.left, s.top, right, bottom};
+  const PlatRect to{c.x, c.y, c.x + (right - s.left) * c.fx, c.y + (bottom - s.top) * c.fy};
+  VGA_Blit(&vramBitmap, from, to, effectiveBlitMode);
+}
+
+}  // namespace
+
+int display_set_mode(int32_t width, int32_t height, int32_t depth) {
+  if (width == 0) width = lastRequestedWidth;
+  if (height == 0) height = lastRequestedHeight;
+  if (depth == 0) depth = lastRequestedDepth;
+  if (width == lastRequestedWidth && height == lastRequestedHeight && depth == lastRequestedDepth) return 0;
+  // The set-up resizes the host window; the messages it sends arrive while this runs.
+  const bool outer = displaySetupActive;
+  displaySetupActive = true;
+  const int result = display_build(width, height, depth);
+  displaySetupActive = outer;
+  return result;
+}
+
+int display_check_format() {
+  const int32_t bpp = VGA_Screen.bpp;
+  const uint8_t format = VGA_Screen.format;
+  if (bpp < 16) {
+    VGA_DisplayRelease();
+    POS_MessageBox(kLibraryName, -1,
+                   "Sorry but this display driver requires\nyou to run at at least 16 bit color\nit's almost 1999 "
+                   "and if you have enough\nCPU power to run a PlayStation emulator\nthen I'm sure you are able to "
+                   "switch your\ndesktop to 16 bit color.\nRemeber to switch in full-screen for better\n"
+                   "performance\n\nQuitting. %ld",
+                   long(bpp));
+    return -1;
+  }
+  int type;
+  switch (format) {
+    case kFormatRgb555:
+    case kFormatRgb565: type = format; break;
+    case kFormatOther24:
+    case kFormatOther32: type = kFormatRgb555; break;
+    default:
+      POS_MessageBox(kLibraryName, -1, "Unsupported video format 0x%08lx\n\nQuitting.", static_cast<unsigned long>(format));
+      return -1;
+  }
+  // The display plane holds the pixels in the format of the type in force; a screen of
+  // another type needs it rebuilt from the PSX plane, not only new tables.
+  if (fillerSlots.displayType != type) GPUEMU_VramRelease();
+  GPUEMU_SetDispType(type);
+  if (GPUEMU_VramInit() != 0) {
+    VGA_DisplayRelease();
+    POS_MessageBox(kLibraryName, -1, "Cannot allocate the PSX VRAM\nQuitting.");
+    return -1;
+  }
+  if (VGA_IsFullScreen()) presentState.helpReminderTime = PLAT_TimeMs();
+  return 0;
+}
+
+int display_resume() {
+  // The request is the last one; forgetting its depth makes it go ahead.
+  const int32_t depth = lastRequestedDepth;
+  lastRequestedDepth = -1;
+  if (display_set_mode(lastRequestedWidth, lastRequestedHeight, depth) != 0) return -1;
+  vram_lock();
+  presentState.clearRequest = true;
+  frame_present();
+  return 0;
+}
+
+void blit_mode_select() {
+  switch (presentState.blitMode) {
+    case kBlitInterline: effectiveBlitMode = kBlitInterline; break;
+    // Filtering is a full-screen feature.
+    case kBlitFiltered: effectiveBlitMode = VGA_IsFullScreen() ? kBlitFiltered : kBlitStretch; break;
+    default: effectiveBlitMode = kBlitStretch; break;
+  }
+}
+
+bool frame_housekeeping() {
+  if (presentState.pendingFullScreen) {
+    // The switch re-creates the display with the last mode; failures were reported there.
+    displaySetupActive = true;
+    GPUEMU_VramRelease();
+    VGA_SetFullScreen(!VGA_IsFullScreen());
+    display_check_format();
+    displaySetupActive = false;
+    presentState.pendingFullScreen = false;
+  }
+  // A snapshot of a skipped frame would show the frame before it: it waits.
+  if (presentState.pendingSnapshot && !skipFlag) {
+    snapshot_write(displayState.current.is24Bit);
+    presentState.pendingSnapshot = false;
+  }
+  if (presentState.clearRequest) {
+    clear_output();
+    presentState.clearRequest = false;
+  }
+  skipKeyFlag = key_down(PLAT_VK_SHIFT);
+  return !VGA_IsFullScreen() && key_down(PLAT_VK_CONTROL);
+}
+
+void frame_present() {
+  ++presentationCount;
+  if (!presentState.displayOpen) return;
+  blit_mode_select();
+  const bool wholeVram = frame_housekeeping();
+
+  const DisplaySettings& current = displayState.current;
+  const bool is24 = current.is24Bit && !wholeVram;
+  int32_t width = kVramWidth, height = kPlaneHeight;
+  FrameCopy copy{};
+  if (wholeVram) {
+    copy.source = PlatRect{0, kDisplayPlaneTop, kVramWidth, kVramHeight};
+  } else {
+    width = current.width;
+    height = current.height;
+    if (width <= 0 || height <= 0) return;
+    // An area that ends above its start has no height to show.
+    const int32_t areaHeight = drawState.areaRect.h;
+    if (areaHeight > 0 && height > areaHeight && height - areaHeight < kAreaSlack) height = areaHeight;
+    const int32_t left = is24 ? 2 * current.startX / 3 : current.startX;
+    const int32_t top = is24 ? current.startY : current.startY + kDisplayPlaneTop;
+    copy.source = PlatRect{left, top, left + width, top + height};
+  }
+
+  int32_t outWidth = width, outHeight = height;
+  if (presentState.blitMode != kBlitOneToOne) {
+    if (outWidth < kDoubleWidthBelow) outWidth *= 2;
+    if (outHeight < kDoubleHeightBelow) outHeight *= 2;
+  }
+  copy.fx = outWidth / width;
+  copy.fy = outHeight / height;
+
+  vram_unlock();
+  const bool fullScreen = VGA_IsFullScreen();
+  if (!fullScreen) fit_window(outWidth, outHeight);
+
+  const uint32_t t = PLAT_TimeMs();
+  if (++fpsSampleCount == 4) {
+    fpsSampleCount = 0;
+    const uint32_t elapsed = t - lastSampleTime;
+    frameRate = elapsed ? 4000.0f / float(elapsed) : 0.0f;
+    lastSampleTime = t;
+  }
+
+  if (!skipFlag || wholeVram) {
+    bool ready = true;
+    if (fullScreen) {
+      const int32_t depth = current.is24Bit ? 24 : 16;
+      ready = (outWidth > 640 || outHeight > 480 ? display_set_mode(800, 600, depth) : display_set_mode(640, 480, depth)) == 0;
+      copy.x = ((VGA_Screen.width - outWidth) / 2) & ~1;
+      copy.y = ((VGA_Screen.height - outHeight) / 2) & ~1;
+    }
+    if (ready && is24) {
+      // Re-described, not converted: the blit reads the PSX plane's bytes as 3-byte pixels.
+      const uint8_t format = vramBitmap.format;
+      vramBitmap.bpp = 24;
+      vramBitmap.format = 24;
+      vramBitmap.width = kRowPixels24;
+      copy_frame(copy, kRowPixels24, kPlaneHeight);
+      vramBitmap.bpp = 16;
+      vramBitmap.width = kVramWidth;
+      vramBitmap.format = format;
+    } else if (ready) {
+      copy_frame(copy, kVramWidth, kVramHeight);
+    }
+  }
+
+  osd_draw(t, frameRate, frameCount);
+  vram_lock();
+  poly_counter = 0;
+  ++frameCount;
+  if (FrameSkipState == kSkipSkipping) {
+    FrameSkipState = kSkipInStep;
+    skipFlag = false;
+    ++skippedFrames;
+  }
+}

@@ -1,0 +1,195 @@
+// Vertical blanks: the 16 ms limiter, the lateness test and the frame-skip scheme it drives
+// together with the list walker and the presentation, SHIFT, the interlace field and the
+// interlaced presentation, and a clock that wraps.
+#include "tests/unit/present_support.h"
+
+namespace {
+
+class PacingTest : public PresentTest {
+ protected:
+  // One vertical blank at time t; the sleeps it asked for.
+  static std::vector<uint32_t> blank_at(uint32_t t) {
+    const size_t before = SIM_Sleeps().size();
+    SIM_SetTime(t);
+    GPUupdateLace();
+    return std::vector<uint32_t>(SIM_Sleeps().begin() + std::ptrdiff_t(before), SIM_Sleeps().end());
+  }
+
+  // One frame of a game: a display list with a flat rectangle, a flip of the display start
+  // (which presents), then the vertical blank `interval` ms after the previous one. Whether
+  // the rectangle was drawn.
+  bool frame(uint32_t interval) {
+    HandlerProbe probe({0x60});
+    ram.node(0x100, 0xFFFFFF, {0x60FFFFFFu, 0x00100010u, 0x00100010u});
+    GPUdmaChain(ram.data(), 0x100);
+    flip = !flip;
+    GPUwriteStatus(0x05000000u | (flip ? 240u << 10 : 0u));
+    blank_at(previousLaceTime + interval);
+    return !HandlerProbe::calls().empty();
+  }
+
+  HostRam ram;
+  bool flip = false;
+};
+
+TEST_F(PacingTest, BlanksFiveMillisecondsApartSleepElevenAndSixteenOrMoreNever) {
+  gpuConfig.enableVSync = 1;
+  EXPECT_TRUE(blank_at(10000).empty());  // the first blank follows time 0
+  for (uint32_t t = 10005; t <= 10025; t += 5) EXPECT_EQ(blank_at(t), std::vector<uint32_t>{11}) << t;
+  EXPECT_TRUE(blank_at(10041).empty());
+  EXPECT_TRUE(blank_at(10100).empty());
+  EXPECT_EQ(blank_at(10115), std::vector<uint32_t>{1});
+  EXPECT_EQ(blank_at(10115), std::vector<uint32_t>{16});
+}
+
+TEST_F(PacingTest, TheIntervalIncludesThePreviousSleep) {
+  // 5 ms of emulation between blanks: the blank after a sleep is already 16 ms on.
+  blank_at(10000);
+  std::vector<uint32_t> sleeps;
+  for (int i = 0; i < 4; ++i) {
+    SIM_AdvanceTime(5);
+    const size_t before = SIM_Sleeps().size();
+    GPUupdateLace();
+    sleeps.push_back(SIM_Sleeps().size() > before ? SIM_Sleeps().back() : 0);
+  }
+  EXPECT_EQ(sleeps, (std::vector<uint32_t>{11, 0, 11, 0}));
+}
+
+TEST_F(PacingTest, VSyncOffNeverSleeps) {
+  gpuConfig.enableVSync = 0;
+  blank_at(10000);
+  EXPECT_TRUE(blank_at(10001).empty());
+  EXPECT_TRUE(blank_at(10002).empty());
+}
+
+TEST_F(PacingTest, LatenessIsMoreThanSixteenMilliseconds) {
+  struct Case {
+    uint32_t interval;
+    int state;
+  } cases[] = {{16, kSkipInStep}, {17, kSkipLate}, {0, kSkipInStep}, {20, kSkipLate}, {5, kSkipInStep}};
+  blank_at(10000);
+  EXPECT_EQ(FrameSkipState, kSkipLate);  // the first blank is late by definition
+  for (const Case& c : cases) {
+    blank_at(previousLaceTime + c.interval);
+    EXPECT_EQ(FrameSkipState, c.state) << c.interval;
+  }
+  // Lateness is not judged while a frame is being skipped.
+  FrameSkipState = kSkipSkipping;
+  blank_at(previousLaceTime + 40);
+  EXPECT_EQ(FrameSkipState, kSkipSkipping);
+  // With frame skip off it is not judged at all.
+  gpuConfig.enableFrameSkip = 0;
+  FrameSkipState = kSkipInStep;
+  blank_at(previousLaceTime + 40);
+  EXPECT_EQ(FrameSkipState, kSkipInStep);
+}
+
+TEST_F(PacingTest, AtTwentyMillisecondsFramesAlternateSkippedAndDrawn) {
+  open();
+  program(0x01, 240);
+  blank_at(10000);
+  std::vector<bool> drawn;
+  for (int i = 0; i < 6; ++i) drawn.push_back(frame(20));
+  EXPECT_EQ(drawn, (std::vector<bool>{false, true, false, true, false, true}));
+  // In time again: every frame drawn.
+  drawn.clear();
+  frame(10);
+  for (int i = 0; i < 3; ++i) drawn.push_back(frame(10));
+  EXPECT_EQ(drawn, (std::vector<bool>{true, true, true}));
+}
+
+TEST_F(PacingTest, WithFrameSkipOffLatenessNeverSkipsButShiftDoes) {
+  open(Settings{0, 1, 0});
+  program(0x01, 240);
+  blank_at(10000);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(frame(40)) << i;
+  SIM_SetKeyDown(PLAT_VK_SHIFT, true);
+  frame_present();  // SHIFT is sampled at a presentation
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(frame(40)) << i;
+}
+
+TEST_F(PacingTest, HoldingShiftSkipsEveryListAndKeepsTheLastPicture) {
+  open();
+  fill(0, 0, 320, 240, kPsxRed);
+  program(0x01, 240);
+  blank_at(10000);
+  frame(10);
+  ASSERT_TRUE(frame(10));
+  const uint32_t picture = client_pixel(100, 100);
+  EXPECT_EQ(picture, k565Red);
+  SIM_SetKeyDown(PLAT_VK_SHIFT, true);
+  frame_present();
+  // Three frames, each with a new picture in the video memory and a presentation.
+  for (int i = 0; i < 3; ++i) {
+    fill(0, 0, 320, 240, i % 2 ? kPsxBlue : kPsxGreen);
+    fill(0, 240, 320, 240, i % 2 ? kPsxBlue : kPsxGreen);
+    EXPECT_FALSE(frame(10)) << i;
+    EXPECT_TRUE(skipFlag);  // presentations do not end this skip
+    EXPECT_EQ(client_pixel(100, 100), picture) << i;
+  }
+}
+
+TEST_F(PacingTest, DrawingResumesAfterShiftIsReleasedWhileTheEmulationKeepsTime) {
+  // The key is sampled at presentations, so the frame after the release still skips; the
+  // blanks in time must not leave the key's skip in force after that.
+  for (int32_t frameSkip : {1, 0}) {
+    SCOPED_TRACE(frameSkip);
+    open(Settings{0, 1, frameSkip});
+    program(0x01, 240);
+    blank_at(10000);
+    frame(10);
+    frame(10);
+    SIM_SetKeyDown(PLAT_VK_SHIFT, true);
+    frame_present();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(frame(10));
+    SIM_SetKeyDown(PLAT_VK_SHIFT, false);
+    std::vector<bool> drawn;
+    for (int i = 0; i < 5; ++i) drawn.push_back(frame(10));
+    // Frame skip on: the blank after the release ends the key's skip. Off: the next list
+    // applies the count rule (a skipped frame ended before the key was pressed).
+    EXPECT_EQ(drawn, (std::vector<bool>{false, true, true, true, true}));
+    GPUclose();
+  }
+}
+
+TEST_F(PacingTest, InterlacedBlanksPresentBeforeLatenessIsJudged) {
+  open();
+  program(0x21, 240);
+  blank_at(10000);
+  const uint32_t before = presentationCount;
+  const int field = displayState.interlaceField;
+  FrameSkipState = kSkipSkipping;
+  skipFlag = true;
+  blank_at(10040);
+  EXPECT_EQ(presentationCount, before + 1);
+  EXPECT_EQ(displayState.interlaceField, field ^ 1);
+  // The presentation ended the skip, then the late blank was judged.
+  EXPECT_EQ(FrameSkipState, kSkipLate);
+  EXPECT_FALSE(skipFlag);
+}
+
+TEST_F(PacingTest, InterlacedWithoutASizeFlipsTheFieldButPresentsNothing) {
+  open();
+  GPUwriteStatus(0x08000021);
+  const uint32_t before = presentationCount;
+  for (int i = 0; i < 3; ++i) {
+    const int field = displayState.interlaceField;
+    blank_at(10000 + 20 * uint32_t(i));
+    EXPECT_EQ(displayState.interlaceField, field ^ 1);
+  }
+  EXPECT_EQ(presentationCount, before);
+}
+
+TEST_F(PacingTest, AWrappingClockKeepsTheInterval) {
+  blank_at(0xFFFFFFF8u);
+  EXPECT_EQ(blank_at(0x00000002u), std::vector<uint32_t>{6});
+  EXPECT_EQ(FrameSkipState, kSkipInStep);
+}
+
+TEST_F(PacingTest, AFirstBlankOnAMachineUpForWeeksIsLateAndNeverAWait) {
+  EXPECT_TRUE(blank_at(0x90000000u).empty());
+  EXPECT_EQ(FrameSkipState, kSkipLate);
+  EXPECT_EQ(blank_at(0x90000004u), std::vector<uint32_t>{12});
+}
+
+}  // namespace

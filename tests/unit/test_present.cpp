@@ -1,0 +1,518 @@
+// Frame presentation on the simulated platform: display requests and the screen-format
+// check with its messages, window fitting and doubling, the drawing-area height rule, the
+// full-screen modes and positions, the 24-bit picture, the whole-VRAM view, display areas
+// past the planes, the frame rate, skipped frames and the pending hot-key work.
+#include "tests/unit/present_support.h"
+
+namespace {
+
+class PresentationTest : public PresentTest {
+ protected:
+  // Opens the plugin and programs a picture of width code `mode` and `lines` lines.
+  void show(uint32_t mode, int lines, const Settings& s = Settings{}, int startX = 0, int startY = 0) {
+    open(s);
+    program(mode, lines, startX, startY);
+  }
+};
+
+// ---------------------------------------------------------------------------------------
+// Display requests and the format check
+// ---------------------------------------------------------------------------------------
+
+TEST_F(PresentationTest, AnUnchangedRequestDoesNothingAndZerosStandForTheLastValues) {
+  open();
+  EXPECT_EQ(lastRequestedWidth, 640);
+  EXPECT_EQ(lastRequestedHeight, 480);
+  EXPECT_EQ(lastRequestedDepth, 16);
+  const int creates = SIM_CallCount(SimDisplayOp::Create);
+  EXPECT_EQ(display_set_mode(640, 480, 16), 0);
+  EXPECT_EQ(display_set_mode(0, 0, 0), 0);
+  EXPECT_EQ(display_set_mode(0, 480, 0), 0);
+  EXPECT_EQ(SIM_CallCount(SimDisplayOp::Create), creates);
+  // A new size with the last depth goes ahead and is recorded.
+  EXPECT_EQ(display_set_mode(320, 0, 0), 0);
+  EXPECT_EQ(SIM_CallCount(SimDisplayOp::Create), creates + 1);
+  EXPECT_EQ(lastRequestedWidth, 320);
+  EXPECT_EQ(lastRequestedHeight, 480);
+  EXPECT_EQ(client_width(), 320);
+  EXPECT_TRUE(presentState.displayOpen);
+  EXPECT_FALSE(displaySetupActive);
+}
+
+TEST_F(PresentationTest, AFailedSetUpSaysSoAndLeavesTheDisplayClosed) {
+  open();
+  SIM_InjectFault(SimDisplayOp::Create, PLAT_DDERR_GENERIC);
+  SIM_ClearMessageBoxes();
+  EXPECT_EQ(display_set_mode(800, 600, 16), -1);
+  ASSERT_FALSE(SIM_MessageBoxes().empty());
+  EXPECT_EQ(SIM_MessageBoxes().back().text, "Cannot open display\nQuitting.");
+  EXPECT_EQ(SIM_MessageBoxes().back().caption, "Orvelle Software Rendering Driver");
+  EXPECT_FALSE(presentState.displayOpen);
+  EXPECT_FALSE(displaySetupActive);
+  // Every later presentation returns at once; the same request again counts as no change.
+  program(1, 240);
+  EXPECT_EQ(frameCount, 0u);
+  EXPECT_EQ(display_set_mode(0, 0, 0), 0);
+  EXPECT_FALSE(presentState.displayOpen);
+}
+
+TEST_F(PresentationTest, FullScreenSetUpClearsTheWholeScreen) {
+  configure(Settings{1});
+  ASSERT_EQ(GPUinit(), 0);
+  SIM_SetTime(5000);
+  ASSERT_EQ(GPUopen(window), 0);
+  ASSERT_TRUE(VGA_IsFullScreen());
+  SIM_FillScreen(0xFFFF);
+  EXPECT_EQ(display_set_mode(800, 600, 16), 0);
+  for (int32_t y : {0, 300, 599})
+    for (int32_t x : {0, 400, 799}) EXPECT_EQ(SIM_ScreenPixel(x, y), 0u) << x << "," << y;
+  // Every full-screen set-up starts the help reminder.
+  EXPECT_EQ(presentState.helpReminderTime, 5000u);
+}
+
+TEST_F(PresentationTest, TheScreensFormatChoosesTheDisplayType) {
+  struct Case {
+    SimPixelFormat desktop;
+    int type;
+  } cases[] = {{kSimRgb565, 16}, {kSimRgb555, 15}, {kSimBgr24, 15}, {kSimBgr32, 15}};
+  for (const Case& c : cases) {
+    SIM_SetDesktop(1024, 768, c.desktop);
+    open();
+    EXPECT_EQ(fillerSlots.displayType, c.type);
+    EXPECT_TRUE(vramPlanesReady);
+    // Opening in a window starts no help reminder.
+    EXPECT_EQ(presentState.helpReminderTime, 0u);
+    GPUclose();
+  }
+}
+
+TEST_F(PresentationTest, ScreensTheRasteriserCannotServeAreRefusedWithTheirMessages) {
+  struct Case {
+    SimPixelFormat desktop;
+    const char* text;
+    int liveDisplays;  // the unsupported format leaves the display set up
+  } cases[] = {
+      {kSimPal8,
+       "Sorry but this display driver requires\nyou to run at at least 16 bit color\nit's almost 1999 and if you have "
+       "enough\nCPU power to run a PlayStation emulator\nthen I'm sure you are able to switch your\ndesktop to 16 bit "
+       "color.\nRemeber to switch in full-screen for better\nperformance\n\nQuitting. 8",
+       0},
+      {kSimRgb24, "Unsupported video format 0x00000018\n\nQuitting.", 1},
+      {kSimRgb32, "Unsupported video format 0x00000020\n\nQuitting.", 1},
+  };
+  for (const Case& c : cases) {
+    SIM_SetDesktop(1024, 768, c.desktop);
+    SIM_ClearMessageBoxes();
+    configure(Settings{});
+    ASSERT_EQ(GPUinit(), 0);
+    EXPECT_EQ(GPUopen(window), -1);
+    ASSERT_EQ(SIM_MessageBoxes().size(), 1u);
+    EXPECT_EQ(SIM_MessageBoxes()[0].text, c.text);
+    EXPECT_EQ(SIM_MessageBoxes()[0].caption, "Orvelle Software Rendering Driver");
+    EXPECT_EQ(SIM_LiveDisplays(), c.liveDisplays);
+    EXPECT_FALSE(presentState.displayOpen);
+    VGA_DisplayRelease();
+  }
+}
+
+TEST_F(PresentationTest, AChangeOfDisplayTypeRebuildsTheDisplayPlane) {
+  // Full screen on a card whose 16-bit modes are RGB565 and whose 24-bit modes want blue
+  // lowest (drawn as RGB555): a 24-bit picture and back to 16 bits changes the type twice.
+  show(0x01, 240, Settings{1});
+  put_pixel(10, 10, kPsxRed);
+  EXPECT_EQ(display_pixel(10, 10), k565Red);
+  GPUwriteStatus(0x08000011);
+  EXPECT_EQ(SIM_Screen().format.bpp, 24u);
+  EXPECT_EQ(fillerSlots.displayType, 15);
+  EXPECT_EQ(display_pixel(10, 10), 0x7C00);
+  GPUwriteStatus(0x08000001);
+  EXPECT_EQ(SIM_Screen().format.bpp, 16u);
+  EXPECT_EQ(fillerSlots.displayType, 16);
+  EXPECT_EQ(display_pixel(10, 10), k565Red);
+}
+
+// ---------------------------------------------------------------------------------------
+// Window fitting, doubling and the drawing area
+// ---------------------------------------------------------------------------------------
+
+TEST_F(PresentationTest, TheWindowFitsTheOutputSize) {
+  struct Case {
+    int blitMode;
+    uint32_t mode;
+    int lines;
+    int32_t width, height;
+  } cases[] = {
+      {0, 0x01, 240, 640, 480}, {3, 0x01, 240, 320, 240}, {1, 0x01, 240, 640, 480}, {2, 0x01, 240, 640, 480},
+      {0, 0x01, 256, 640, 512},  // below 282 lines: doubled
+      {0, 0x01, 288, 640, 288},  // not doubled
+      {0, 0x00, 240, 512, 480}, {0, 0x41, 240, 768, 480}, {0, 0x02, 240, 512, 480}, {0, 0x03, 240, 640, 480},
+      {0, 0x07, 240, 640, 480},  // double height: 480 lines, not doubled again
+      {3, 0x07, 240, 640, 480}, {3, 0x00, 256, 256, 256}, {7, 0x01, 240, 640, 480},  // any mode but 1x1 doubles
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "blit " << c.blitMode << " mode 0x" << std::hex << c.mode << std::dec << " "
+                                    << c.lines << " lines");
+    show(c.mode, c.lines, Settings{0, 1, 1, 0, c.blitMode});
+    EXPECT_EQ(client_width(), c.width);
+    EXPECT_EQ(client_height(), c.height);
+    GPUclose();
+    displayState = DisplayState{};
+  }
+}
+
+TEST_F(PresentationTest, FittingKeepsTheWindowsPlace) {
+  open();
+  PLAT_WindowSetPos(window, 200, 100, 0, 0, PLAT_SWP_NOSIZE | PLAT_SWP_NOZORDER);
+  PlatRect before{};
+  PLAT_WindowGetRect(window, &before);
+  program(0x01, 240, 0, 0);
+  GPUwriteStatus(0x08000041);
+  PlatRect after{};
+  PLAT_WindowGetRect(window, &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(client_width(), 768);
+}
+
+TEST_F(PresentationTest, APictureALittleHigherThanTheDrawingAreaShowsTheArea) {
+  struct Case {
+    int areaBottom;  // inclusive; the area starts at line 0
+    int32_t height;  // client height for 240 lines in mode 3
+  } cases[] = {{223, 224}, {199, 240}, {207, 240}, {208, 209}, {239, 240}, {511, 240}, {-1, 240}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.areaBottom);
+    if (c.areaBottom >= 0) {
+      set_area(0, 0, 1023, c.areaBottom);
+    } else {
+      set_area(0, 100, 1023, 90);  // an area that ends above its start
+      EXPECT_LE(drawState.areaRect.h, 0);
+    }
+    show(0x01, 240, Settings{0, 1, 1, 0, 3});
+    EXPECT_EQ(client_height(), c.height);
+    GPUclose();
+    displayState = DisplayState{};
+  }
+}
+
+TEST_F(PresentationTest, ThePictureIsCopiedDoubledToTheClientArea) {
+  open();
+  fill(0, 0, 320, 240, kPsxBlue);
+  fill(0, 0, 160, 120, kPsxRed);
+  fill(160, 120, 160, 120, kPsxGreen);
+  program(0x01, 240);
+  EXPECT_EQ(client_pixel(0, 0), k565Red);
+  EXPECT_EQ(client_pixel(319, 239), k565Red);
+  EXPECT_EQ(client_pixel(320, 0), k565Blue);
+  EXPECT_EQ(client_pixel(639, 479), k565Green);
+  EXPECT_EQ(client_pixel(320, 240), k565Green);
+  EXPECT_EQ(frameCount, 1u);  // the range came first: only the mode command presented a frame
+}
+
+TEST_F(PresentationTest, TheDisplayStartMovesThePicture) {
+  open();
+  fill(0, 0, 320, 240, kPsxBlue);
+  fill(320, 256, 320, 240, kPsxRed);
+  program(0x01, 240);
+  EXPECT_EQ(client_pixel(100, 100), k565Blue);
+  GPUwriteStatus(0x05000000u | 256u << 10 | 320u);
+  EXPECT_EQ(client_pixel(100, 100), k565Red);
+}
+
+// ---------------------------------------------------------------------------------------
+// Full screen
+// ---------------------------------------------------------------------------------------
+
+TEST_F(PresentationTest, FullScreenModesAndPositions) {
+  struct Case {
+    uint32_t mode;
+    int lines;
+    int32_t screenWidth, screenHeight, x, y, width, height;
+  } cases[] = {
+      {0x01, 240, 640, 480, 0, 0, 640, 480},   {0x00, 240, 640, 480, 64, 0, 512, 480},
+      {0x40, 240, 800, 600, 32, 60, 736, 480}, {0x41, 240, 800, 600, 16, 60, 768, 480},
+      {0x07, 240, 640, 480, 0, 0, 640, 480},   {0x06, 240, 640, 480, 64, 0, 512, 480},
+      {0x01, 240, 640, 480, 0, 0, 640, 480},  // back from 800 x 600
+  };
+  show(0x01, 240, Settings{1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << c.mode);
+    fill(0, 0, 640, 480, kPsxWhite);
+    program(c.mode, c.lines);
+    frame_present();
+    ASSERT_EQ(SIM_Screen().width, c.screenWidth);
+    ASSERT_EQ(SIM_Screen().height, c.screenHeight);
+    EXPECT_EQ(SIM_ScreenPixel(c.x, c.y + 100), k565White);
+    EXPECT_EQ(SIM_ScreenPixel(c.x + c.width - 1, c.y + c.height - 1), k565White);
+    if (c.x > 0) {
+      EXPECT_EQ(SIM_ScreenPixel(c.x - 1, c.y + 100), 0u);
+    }
+    if (c.y > 0) {
+      EXPECT_EQ(SIM_ScreenPixel(c.x + 100, c.y - 1), 0u);
+    }
+    if (c.x + c.width < c.screenWidth) {
+      EXPECT_EQ(SIM_ScreenPixel(c.x + c.width, c.y + 100), 0u);
+    }
+    if (c.y + c.height < c.screenHeight) {
+      EXPECT_EQ(SIM_ScreenPixel(c.x + 100, c.y + c.height), 0u);
+    }
+  }
+}
+
+TEST_F(PresentationTest, FullScreenAsksForTwentyFourBitsForA24BitPicture) {
+  show(0x11, 240, Settings{1});
+  EXPECT_EQ(lastRequestedDepth, 24);
+  EXPECT_EQ(SIM_Screen().format.bpp, 24u);
+  GPUwriteStatus(0x08000001);
+  EXPECT_EQ(lastRequestedDepth, 16);
+}
+
+// ---------------------------------------------------------------------------------------
+// 24-bit pictures and the whole-VRAM view
+// ---------------------------------------------------------------------------------------
+
+// Writes a 3-byte pixel (red, green, blue) at 3-byte pixel `x` of PSX-plane row `y`.
+void put_pixel24(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+  uint8_t* row = reinterpret_cast<uint8_t*>(psxVram + vram_index(0, y));
+  row[3 * x] = r;
+  row[3 * x + 1] = g;
+  row[3 * x + 2] = b;
+}
+
+TEST_F(PresentationTest, A24BitPictureIsReadFromThePsxPlaneIn3BytePixels) {
+  open(Settings{0, 1, 1, 0, 3});
+  put_pixel24(63, 20, 0x00, 0xF8, 0x00);
+  put_pixel24(64, 20, 0xF8, 0x00, 0x00);
+  put_pixel24(65, 20, 0x00, 0x00, 0xF8);
+  program(0x11, 240, 96, 20);
+  EXPECT_EQ(client_pixel(0, 0), k565Red);
+  EXPECT_EQ(client_pixel(1, 0), k565Blue);
+  // The description is altered only for the blit.
+  EXPECT_EQ(vramBitmap.bpp, 16);
+  EXPECT_EQ(vramBitmap.width, 1024);
+  EXPECT_EQ(vramBitmap.format, 15);
+}
+
+TEST_F(PresentationTest, CtrlShowsTheWholeDisplayPlaneAlsoWhileSkipping) {
+  SIM_SetDesktop(1280, 1024, kSimRgb565);
+  open();
+  fill(1000, 500, 24, 12, kPsxGreen);
+  program(0x01, 240);
+  SIM_SetKeyDown(PLAT_VK_CONTROL, true);
+  skipFlag = true;
+  frame_present();
+  EXPECT_EQ(client_width(), 1024);
+  EXPECT_EQ(client_height(), 512);
+  EXPECT_EQ(client_pixel(1010, 505), k565Green);
+  EXPECT_EQ(client_pixel(990, 505), 0u);
+  // Released: back to the picture, and nothing is blitted while skipping.
+  SIM_SetKeyDown(PLAT_VK_CONTROL, false);
+  frame_present();
+  EXPECT_EQ(client_width(), 640);
+  EXPECT_EQ(client_pixel(0, 0), 0u);
+}
+
+TEST_F(PresentationTest, CtrlDoesNothingInFullScreen) {
+  show(0x01, 240, Settings{1});
+  SIM_SetKeyDown(PLAT_VK_CONTROL, true);
+  EXPECT_FALSE(frame_housekeeping());
+  frame_present();
+  EXPECT_EQ(SIM_Screen().width, 640);
+}
+
+// ---------------------------------------------------------------------------------------
+// Display areas past the planes
+// ---------------------------------------------------------------------------------------
+
+TEST_F(PresentationTest, AnAreaPastTheLastRowShowsOnlyTheRowsInThePlane) {
+  open(Settings{0, 1, 1, 0, 3});
+  fill(0, 400, 320, 112, kPsxRed);
+  program(0x01, 240, 0, 400);
+  EXPECT_EQ(client_height(), 240);
+  EXPECT_EQ(client_pixel(10, 0), k565Red);
+  EXPECT_EQ(client_pixel(10, 111), k565Red);
+  EXPECT_EQ(client_pixel(10, 112), 0u);
+  EXPECT_EQ(client_pixel(10, 239), 0u);
+}
+
+TEST_F(PresentationTest, A24BitAreaPastTheLastRowNeverShowsTheDisplayPlane) {
+  open(Settings{0, 1, 1, 0, 3});
+  // The display plane's first rows would show as colour right under the PSX plane.
+  for (uint32_t i = kDisplayPlaneOffset; i < kDisplayPlaneOffset + 200 * 1024; ++i) psxVram[i] = 0xFFFF;
+  for (int y = 400; y < 512; ++y) put_pixel24(0, y, 0xF8, 0, 0);
+  program(0x11, 240, 0, 400);
+  EXPECT_EQ(client_pixel(0, 111), k565Red);
+  EXPECT_EQ(client_pixel(0, 112), 0u);
+  EXPECT_EQ(client_pixel(40, 200), 0u);
+}
+
+TEST_F(PresentationTest, AnAreaPastTheLastColumnShowsOnlyTheColumnsInTheRow) {
+  open(Settings{0, 1, 1, 0, 3});
+  fill(1000, 0, 24, 240, kPsxBlue);
+  program(0x01, 240, 1000, 0);
+  EXPECT_EQ(client_pixel(0, 10), k565Blue);
+  EXPECT_EQ(client_pixel(23, 10), k565Blue);
+  EXPECT_EQ(client_pixel(24, 10), 0u);
+  EXPECT_EQ(client_pixel(319, 10), 0u);
+}
+
+TEST_F(PresentationTest, StartsAtTheFarEndsOfEveryRangeReadNothingOutsideTheArray) {
+  for (int blitMode : {0, 3}) {
+    open(Settings{0, 1, 1, 0, blitMode});
+    for (uint32_t mode : {0x01u, 0x11u, 0x03u, 0x13u, 0x07u}) {
+      for (int startY : {0, 300, 511, 512, 900, 1023}) {
+        for (int startX : {0, 700, 1020, 1023}) {
+          SCOPED_TRACE(testing::Message() << std::hex << mode << std::dec << " " << startX << "," << startY);
+          const uint32_t frames = frameCount;
+          program(mode, 512, startX, startY);
+          frame_present();
+          EXPECT_GT(frameCount, frames);
+        }
+      }
+    }
+    GPUclose();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Counters, the frame rate, skipped frames
+// ---------------------------------------------------------------------------------------
+
+TEST_F(PresentationTest, WithoutAWidthNothingIsDrawnButThePresentationIsCounted) {
+  open();
+  GPUwriteStatus(0x07000000u | 256u << 10 | 16u);
+  EXPECT_EQ(presentationCount, 1u);
+  EXPECT_EQ(frameCount, 0u);
+  frame_present();
+  EXPECT_EQ(presentationCount, 2u);
+  EXPECT_EQ(frameCount, 0u);
+  // A closed display counts too.
+  GPUclose();
+  frame_present();
+  EXPECT_EQ(presentationCount, 3u);
+}
+
+TEST_F(PresentationTest, EveryPresentationCountsAFrameAndResetsThePolygonCount) {
+  show(0x01, 240);
+  const uint32_t frames = frameCount;
+  poly_counter = 12;
+  frame_present();
+  EXPECT_EQ(frameCount, frames + 1);
+  EXPECT_EQ(poly_counter, 0u);
+  EXPECT_NE(psxVramPixels, nullptr);
+}
+
+TEST_F(PresentationTest, TheFrameRateIsSampledEveryFourPresentations) {
+  show(0x01, 240);
+  // Line the sample up: the next four presentations end one.
+  while (fpsSampleCount != 0) frame_present();
+  const uint32_t start = lastSampleTime;
+  SIM_SetTime(start + 50);
+  for (int i = 0; i < 4; ++i) {
+    SIM_AdvanceTime(100);
+    frame_present();
+  }
+  EXPECT_FLOAT_EQ(frameRate, 4000.0f / 450.0f);
+  for (int i = 0; i < 4; ++i) {
+    SIM_AdvanceTime(100);
+    frame_present();
+  }
+  EXPECT_FLOAT_EQ(frameRate, 10.0f);
+  // Two samples in the same millisecond.
+  for (int i = 0; i < 4; ++i) frame_present();
+  EXPECT_FLOAT_EQ(frameRate, 0.0f);
+}
+
+TEST_F(PresentationTest, ASkippedFrameEndsAtThePresentationAndBlitsNothing) {
+  show(0x01, 240);
+  fill(0, 0, 320, 240, kPsxRed);
+  skipFlag = true;
+  FrameSkipState = kSkipSkipping;
+  presentState.pendingSnapshot = true;
+  const uint32_t frames = frameCount;
+  frame_present();
+  EXPECT_EQ(client_pixel(10, 10), 0u);
+  EXPECT_EQ(frameCount, frames + 1);
+  EXPECT_EQ(FrameSkipState, kSkipInStep);
+  EXPECT_FALSE(skipFlag);
+  EXPECT_EQ(skippedFrames, 1);
+  // The snapshot waited for the first frame that is drawn.
+  EXPECT_TRUE(presentState.pendingSnapshot);
+  frame_present();
+  EXPECT_FALSE(presentState.pendingSnapshot);
+  EXPECT_EQ(client_pixel(10, 10), k565Red);
+}
+
+TEST_F(PresentationTest, ShiftIsSampledAtEveryPresentation) {
+  show(0x01, 240);
+  SIM_SetKeyDown(PLAT_VK_SHIFT, true);
+  frame_present();
+  EXPECT_TRUE(skipKeyFlag);
+  SIM_SetKeyDown(PLAT_VK_SHIFT, false);
+  frame_present();
+  EXPECT_FALSE(skipKeyFlag);
+}
+
+// ---------------------------------------------------------------------------------------
+// Blit mode, clears, the full-screen toggle
+// ---------------------------------------------------------------------------------------
+
+TEST_F(PresentationTest, TheEffectiveBlitMode) {
+  struct Case {
+    int32_t mode;
+    bool fullScreen;
+    uint8_t effective;
+  } cases[] = {{0, false, 0}, {1, false, 1}, {2, false, 0}, {3, false, 0}, {9, false, 0}, {-1, false, 0},
+               {0, true, 0},  {1, true, 1},  {2, true, 2},  {3, true, 0},  {9, true, 0}};
+  for (const Case& c : cases) {
+    VGA_SetFullScreen(c.fullScreen);
+    presentState.blitMode = c.mode;
+    blit_mode_select();
+    EXPECT_EQ(effectiveBlitMode, c.effective) << c.mode << " " << c.fullScreen;
+  }
+}
+
+TEST_F(PresentationTest, AClearRequestBlackensTheClientAreaOrTheScreen) {
+  open(Settings{0, 1, 1, 0, 3});
+  fill(0, 0, 320, 240, kPsxRed);
+  program(0x01, 240);
+  // Outside the picture, inside the client area.
+  PLAT_WindowSetPos(window, 0, 0, 660, 560, PLAT_SWP_NOMOVE | PLAT_SWP_NOZORDER);
+  SIM_FillScreen(0xFFFF);
+  presentState.clearRequest = true;
+  frame_housekeeping();
+  EXPECT_FALSE(presentState.clearRequest);
+  EXPECT_EQ(client_pixel(400, 300), 0u);
+  EXPECT_EQ(client_pixel(0, 0), 0u);
+  PlatRect frame{};
+  PLAT_WindowGetRect(window, &frame);
+  EXPECT_EQ(SIM_ScreenPixel(frame.right + 2, 10), 0xFFFFu);  // beside the window
+
+  GPUclose();
+  show(0x01, 240, Settings{1});
+  SIM_FillScreen(0xFFFF);
+  presentState.clearRequest = true;
+  frame_housekeeping();
+  EXPECT_EQ(SIM_ScreenPixel(639, 479), 0u);
+}
+
+TEST_F(PresentationTest, APendingToggleSwitchesAtTheNextPresentation) {
+  show(0x01, 240);
+  fill(0, 0, 320, 240, kPsxGreen);
+  SIM_SetTime(7000);
+  presentState.pendingFullScreen = true;
+  frame_present();
+  EXPECT_FALSE(presentState.pendingFullScreen);
+  EXPECT_TRUE(VGA_IsFullScreen());
+  EXPECT_EQ(SIM_CooperativeLevel(), PLAT_DDSCL_EXCLUSIVE_FULLSCREEN);
+  EXPECT_EQ(presentState.helpReminderTime, 7000u);
+  EXPECT_EQ(SIM_ScreenPixel(320, 240), k565Green);
+  EXPECT_FALSE(displaySetupActive);
+  presentState.pendingFullScreen = true;
+  frame_present();
+  EXPECT_FALSE(VGA_IsFullScreen());
+  EXPECT_EQ(client_width(), 640);
+  EXPECT_EQ(client_pixel(320, 240), k565Green);
+  EXPECT_TRUE(presentState.displayOpen);
+}
+
+}  // namespace

@@ -214,9 +214,9 @@ int main(int argc, char** argv) {
   Packets image;
   upload(image, 0, 0, 480, 240, picture);
   as_words(w, image);
-  w.key_down(0x77);                // F8: the snapshot is taken at the next presentation
-  w.gp1(0x05000000u);              // start (0, 0)
-  w.gp1(0x08000001u | 0x10u);      // 24-bit
+  w.gp1(0x05000000u);              // start (0, 0): presents the last frame once more
+  w.key_down(0x77);                // F8: the snapshot is taken at the next presentation,
+  w.gp1(0x08000001u | 0x10u);      // the one this switch to 24 bits makes
   w.vblank();
 
   // Interlaced 640 x 480: a scene drawn once over the whole area, presented at every blank.

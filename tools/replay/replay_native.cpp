@@ -94,9 +94,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // A desktop with a window of the host's; the settings as a user would have them.
+  // A desktop with a window of the host's. Windowed unless asked, plain stretch, and no
+  // frame skip (the replay is the same on every machine).
   SIM_Reset();
   SIM_RegSet(kConfigKey, "Start Full-screen", fullScreen ? 1 : 0);
+  SIM_RegSet(kConfigKey, "Enable Frame-skip", 0);
   SIM_RegSet(kConfigKey, "Blit Mode", 0);
   window = SIM_CreateWindow("Lumevo replay", PLAT_WS_OVERLAPPEDWINDOW | PLAT_WS_VISIBLE, 0, 0, 660, 520);
 

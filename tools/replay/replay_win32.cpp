@@ -103,9 +103,11 @@ int main(int argc, char** argv) {
             bind(library, "GPUupdateLace", api.updateLace);
   if (!ok) return 1;
 
-  // The settings as a user would have them: windowed unless asked, plain stretch.
+  // Windowed unless asked, plain stretch; no frame skip, which would make what is drawn
+  // depend on how fast this machine runs the replay.
   if (PlatKey key = PLAT_RegCreate(kConfigKey)) {
     PLAT_RegSetDword(key, "Start Full-screen", fullScreen ? 1 : 0);
+    PLAT_RegSetDword(key, "Enable Frame-skip", 0);
     PLAT_RegSetDword(key, "Blit Mode", 0);
     PLAT_RegClose(key);
   }

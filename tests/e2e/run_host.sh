@@ -2,7 +2,8 @@
 # Runs the Win32 test host on the plugin under Wine, inside a private Xvfb screen of the given
 # depth and a private throw-away Wine prefix (so that runs at different depths, and the unit
 # tests running beside them, cannot share a desktop).
-# Usage: run_host.sh DEPTH HOST_EXE PLUGIN_DLL
+# Usage: run_host.sh DEPTH HOST_EXE PLUGIN_DLL. With LUMEVO_E2E_OUT set, the snapshots and
+# screenshots of the run are kept in its subfolder depthDEPTH.
 set -euo pipefail
 depth=$1 host=$2 plugin=$3
 
@@ -10,6 +11,9 @@ work=$(mktemp -d /tmp/lumevo-e2e.XXXXXX)
 export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb=
 cleanup() {
+  if [ -n "${LUMEVO_E2E_OUT:-}" ]; then
+    mkdir -p "$LUMEVO_E2E_OUT/depth$depth" && cp "$work"/*.bmp "$LUMEVO_E2E_OUT/depth$depth"/ 2>/dev/null || true
+  fi
   wineserver -k >/dev/null 2>&1 || true
   if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
@@ -24,4 +28,7 @@ read -r -t 20 number <"$work/displayfd"
 export DISPLAY=":$number"
 
 wineboot -i >/dev/null 2>&1 || true
+# The host writes its screenshots and the plugin its snapshots into the current folder.
+host=$(realpath "$host") plugin=$(realpath "$plugin")
+cd "$work"
 wine "$host" "$plugin"

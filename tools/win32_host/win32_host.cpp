@@ -1,20 +1,28 @@
 // The Win32 test host: stands in for an emulator host. It loads gpuLumevo.dll, finds every
-// export by name and checks it against its ordinal, calls the identification functions,
-// then opens a windowed display on a real window through the display modules (linked into
-// the host: the plugin's own exports open no display yet), blits a known picture directly
-// and through the conversion buffer with the window partly off the desktop, draws a line of
-// text, and reads the window's pixels back with GDI.
+// export by name and checks it against its ordinal, calls the identification functions, then
+// checks the display modules on a real window (linked into the host: a picture blitted
+// directly and through the conversion buffer with the window partly off the desktop, a line
+// of text, read back with GDI), and finally drives a whole run of the plugin through its
+// exports as an emulator would: the settings in the registry (windowed, 1x1), GPUinit,
+// GPUopen on a window of its own, the display programmed with GP1, a scene drawn through
+// GPUwriteData and GPUdmaChain, the picture read back from the window, F8 and the snapshot
+// compared with the expected picture, F7, F9 and F5 with the overlay found on the window,
+// F6 to full screen and back, GPUclose and GPUshutdown.
 //
-// Usage: win32_host <path of gpuLumevo.dll>. Exit code 0 when every check holds.
+// Usage: win32_host <path of gpuLumevo.dll>, run in a folder of its own (snapshots and
+// screenshots are written there). Exit code 0 when every check holds.
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "GPU/exports.h"
+#include "GPU/present.h"
 #include "POS/bmp.h"
 #include "POS/pos.h"
 #include "POS/vga.h"
 #include "platform/host.h"
+#include "tools/replay/replay.h"
 
 namespace {
 
@@ -103,6 +111,339 @@ void clear_client(PlatWindow window) {
   PLAT_WindowReleaseDC(window, dc);
 }
 
+// ---------------------------------------------------------------------------------------
+// A whole run through the plugin's exports
+// ---------------------------------------------------------------------------------------
+
+struct Plugin {
+  decltype(&GPUopen) open;
+  decltype(&GPUclose) close;
+  decltype(&GPUwriteStatus) writeStatus;
+  decltype(&GPUwriteData) writeData;
+  decltype(&GPUdmaChain) dmaChain;
+  decltype(&GPUgetUserData) getUserData;
+};
+
+// The settings a user would choose for this: a window, the picture at its own size, no
+// limiter and no frame skip (so that no display list of the scene is skipped).
+void write_settings() {
+  PlatKey key = PLAT_RegCreate(kConfigKey);
+  check(key != nullptr, "settings key created");
+  if (!key) return;
+  const struct {
+    const char* name;
+    uint32_t value;
+  } values[] = {{"Start Full-screen", 0}, {"Enable VSync", 0}, {"Enable Frame-skip", 0}, {"Enable FPS Display", 0},
+                {"Blit Mode", 3}};
+  for (const auto& v : values) PLAT_RegSetDword(key, v.name, v.value);
+  PLAT_RegClose(key);
+}
+
+// The scene, 320 x 240, drawn into both display buffers (rows 0 and 256) so that flipping
+// between them presents the same picture. Colours are console colour words (red in the
+// lowest byte) whose bytes are multiples of 8: each shows as exactly its 5-bit level.
+constexpr int32_t kSceneW = 320, kSceneH = 240;
+constexpr uint32_t kBackground = 0x600000;  // dark blue
+struct SceneRect {
+  int32_t x, y, w, h;
+  uint32_t colour;
+};
+constexpr SceneRect kRects[] = {
+    {80, 20, 60, 40, 0x00F8F8},    // yellow
+    {160, 20, 60, 40, 0xF8F800},   // cyan
+    {240, 20, 60, 40, 0xF8F8F8},   // white
+    {80, 100, 220, 30, 0xF800F8},  // magenta
+};
+// An uploaded 32 x 32 checkerboard of 8 x 8 squares, white and grey (console pixels).
+constexpr int32_t kCheckX = 16, kCheckY = 16, kCheckSize = 32;
+constexpr uint16_t kCheckWhite = 0x7FFF, kCheckGrey = 0x3DEF;
+// A flat orange triangle; only its inside point is checked, its edges are the rasteriser's.
+constexpr uint32_t kTriangleColour = 0x0080F8;
+constexpr int32_t kTriangle[3][2] = {{40, 150}, {140, 150}, {90, 220}};
+constexpr int32_t kTriangleInsideX = 90, kTriangleInsideY = 170;
+
+Levels levels_of(uint32_t colour) { return {(colour & 0xFF) >> 3, ((colour >> 8) & 0xFF) >> 3, (colour >> 16) >> 3}; }
+
+uint16_t checker(int32_t x, int32_t y) { return ((x / 8) + (y / 8)) % 2 ? kCheckGrey : kCheckWhite; }
+
+// Whether the expected picture fixes pixel (x, y): all but the triangle's bounding box.
+bool scene_known(int32_t x, int32_t y) { return !(x >= 38 && x <= 142 && y >= 148 && y <= 222); }
+
+Levels scene_levels(int32_t x, int32_t y) {
+  if (x == kTriangleInsideX && y == kTriangleInsideY) return levels_of(kTriangleColour);
+  Levels l = levels_of(kBackground);
+  if (x >= kCheckX && x < kCheckX + kCheckSize && y >= kCheckY && y < kCheckY + kCheckSize) {
+    const uint16_t p = checker(x - kCheckX, y - kCheckY);
+    l = {p & 31u, (p >> 5) & 31u, (p >> 10) & 31u};
+  }
+  for (const SceneRect& r : kRects)
+    if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) l = levels_of(r.colour);
+  return l;
+}
+
+// The console's image of its RAM, with the display list of one buffer.
+std::vector<uint32_t> ram(2 * 1024 * 1024 / 4);
+
+void draw_buffer(const Plugin& p, uint32_t top) {
+  // A fill and an upload word by word through the data port.
+  p.writeData(0x02000000u | kBackground);
+  p.writeData(top << 16);
+  p.writeData(uint32_t(kSceneH) << 16 | uint32_t(kSceneW));
+  p.writeData(0xA0000000u);
+  p.writeData((top + kCheckY) << 16 | kCheckX);
+  p.writeData(uint32_t(kCheckSize) << 16 | kCheckSize);
+  for (int32_t y = 0; y < kCheckSize; ++y)
+    for (int32_t x = 0; x < kCheckSize; x += 2) p.writeData(uint32_t(checker(x + 1, y)) << 16 | checker(x, y));
+
+  // The drawing area and offset of the buffer, the rectangles and the triangle as a
+  // display list of two nodes.
+  std::vector<uint32_t> first = {0xE3000000u | top << 10, 0xE4000000u | (top + kSceneH - 1) << 10 | (kSceneW - 1),
+                                 0xE5000000u | top << 11};
+  for (const SceneRect& r : kRects) {
+    first.push_back(0x60000000u | r.colour);
+    first.push_back(uint32_t(r.y) << 16 | uint32_t(r.x));
+    first.push_back(uint32_t(r.h) << 16 | uint32_t(r.w));
+  }
+  std::vector<uint32_t> second = {0x20000000u | kTriangleColour};
+  for (const auto& v : kTriangle) second.push_back(uint32_t(v[1]) << 16 | uint32_t(v[0]));
+  constexpr uint32_t kFirst = 0x1000, kSecond = 0x8000;
+  ram[kFirst / 4] = uint32_t(first.size()) << 24 | kSecond;
+  std::copy(first.begin(), first.end(), ram.begin() + kFirst / 4 + 1);
+  ram[kSecond / 4] = uint32_t(second.size()) << 24 | 0xFFFFFF;
+  std::copy(second.begin(), second.end(), ram.begin() + kSecond / 4 + 1);
+  p.dmaChain(ram.data(), kFirst);
+}
+
+// Shows the other buffer: a moved display start presents a frame.
+void flip(const Plugin& p) {
+  static uint32_t top = 0;
+  top = top ? 0 : 256;
+  p.writeStatus(0x05000000u | top << 10);
+  HOST_PumpMessages();
+}
+
+void press(PlatWindow window, int32_t key) {
+  PLAT_WindowPostMessage(window, PLAT_WM_KEYDOWN, uintptr_t(key), 0);
+  HOST_PumpMessages();
+}
+
+// Pixels of the client area, waiting a little for the display to reach the window.
+std::vector<uint32_t> read_client(PlatWindow window, int32_t w, int32_t h) {
+  std::vector<uint32_t> rgb(size_t(w) * size_t(h));
+  HOST_PumpMessages();
+  if (!HOST_ReadClient(window, 0, 0, w, h, rgb.data())) rgb.clear();
+  return rgb;
+}
+
+// The corner where the overlay's timed notices may still show (the help reminder after
+// full screen, the zoom mode after F9).
+constexpr int32_t kNoticeW = 128, kNoticeH = 48;
+
+// Pixels of the scene that differ from the expected picture, shown at `scale`; the notice
+// corner is left out when `notices`.
+int scene_errors(const std::vector<uint32_t>& rgb, int32_t width, int32_t scale, bool notices = false) {
+  if (rgb.empty()) return -1;
+  int wrong = 0;
+  for (int32_t y = 0; y < kSceneH * scale; ++y)
+    for (int32_t x = 0; x < kSceneW * scale; ++x) {
+      const int32_t sx = x / scale, sy = y / scale;
+      if (!scene_known(sx, sy) && !(sx == kTriangleInsideX && sy == kTriangleInsideY)) continue;
+      if (notices && x < kNoticeW && y < kNoticeH) continue;
+      const uint32_t p = rgb[size_t(y) * size_t(width) + size_t(x)];
+      if (!shows(p, scene_levels(sx, sy))) {
+        if (wrong < 3) std::printf("     (%d, %d) reads 0x%06x\n", int(x), int(y), unsigned(p));
+        ++wrong;
+      }
+    }
+  return wrong;
+}
+
+int scene_errors_in_client(PlatWindow window, int32_t scale, bool notices = false) {
+  int wrong = -1;
+  for (int attempt = 0; attempt < 20 && wrong != 0; ++attempt) {
+    if (attempt) PLAT_Sleep(50);
+    wrong = scene_errors(read_client(window, kSceneW * scale, kSceneH * scale), kSceneW * scale, scale, notices);
+  }
+  return wrong;
+}
+
+// Overlay text is pure green (statistics, notices, help) or pure red (the help footer);
+// the scene has neither.
+bool pure_green(uint32_t p) { return ((p >> 8) & 0xFF) >= 0xC0 && (p >> 16) < 0x40 && (p & 0xFF) < 0x40; }
+bool pure_red(uint32_t p) { return (p >> 16) >= 0xC0 && ((p >> 8) & 0xFF) < 0x40 && (p & 0xFF) < 0x40; }
+
+int count(const std::vector<uint32_t>& rgb, bool (*test)(uint32_t)) {
+  int n = 0;
+  for (uint32_t p : rgb) n += test(p);
+  return n;
+}
+
+void keep_screenshot(const char* name, const std::vector<uint32_t>& rgb, int32_t w, int32_t h) {
+  if (!rgb.empty()) write_bmp(name, w, h, rgb);
+}
+
+bool client_is(PlatWindow window, int32_t w, int32_t h) {
+  PlatRect client{};
+  PLAT_WindowGetClientRect(window, &client);
+  return client.right == w && client.bottom == h;
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The snapshot file against the scene: header, rows bottom-up in blue, green, red, each
+// channel its level times 8; the logo's box (columns 258-314, rows 7-19 from the bottom) must
+// differ somewhere and is otherwise not compared.
+void check_snapshot(const char* name) {
+  std::vector<uint8_t> file;
+  if (FILE* f = std::fopen(name, "rb")) {
+    uint8_t buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) file.insert(file.end(), buffer, buffer + n);
+    std::fclose(f);
+  }
+  check(file.size() == 230456, "snapshot zyn0001.bmp of 230,456 bytes");
+  if (file.size() != 230456) return;
+  check(file[0] == 'B' && file[1] == 'M' && le32(file, 2) == 230456 && le32(file, 10) == 54 && le32(file, 14) == 40 &&
+            le32(file, 18) == 320 && le32(file, 22) == 240 && file[28] == 24 && le32(file, 38) == 2834,
+        "snapshot header");
+  int wrong = 0, logo = 0;
+  for (int32_t row = 0; row < kSceneH; ++row) {
+    const int32_t y = kSceneH - 1 - row, fromBottom = row + 1;
+    for (int32_t x = 0; x < kSceneW; ++x) {
+      const uint8_t* px = &file[54 + (size_t(row) * kSceneW + size_t(x)) * 3];
+      const Levels l = scene_levels(x, y);
+      const bool same = px[0] == l.b * 8 && px[1] == l.g * 8 && px[2] == l.r * 8;
+      if (x >= 258 && x <= 314 && fromBottom >= 7 && fromBottom <= 19) {
+        logo += !same;
+      } else if ((scene_known(x, y) || (x == kTriangleInsideX && y == kTriangleInsideY)) && !same) {
+        if (wrong < 3) std::printf("     snapshot (%d, %d) is %u %u %u\n", int(x), int(y), px[2], px[1], px[0]);
+        ++wrong;
+      }
+    }
+  }
+  check(wrong == 0, "snapshot shows the expected picture");
+  check(logo > 0, "snapshot carries the logo in its corner");
+}
+
+void whole_run(HostLibrary library) {
+  Plugin p{symbol<decltype(&GPUopen)>(library, "GPUopen"),        symbol<decltype(&GPUclose)>(library, "GPUclose"),
+           symbol<decltype(&GPUwriteStatus)>(library, "GPUwriteStatus"),
+           symbol<decltype(&GPUwriteData)>(library, "GPUwriteData"),
+           symbol<decltype(&GPUdmaChain)>(library, "GPUdmaChain"),
+           symbol<decltype(&GPUgetUserData)>(library, "GPUgetUserData")};
+  PlatWindow window = HOST_CreateWindow("Lumevo run", 60, 60, 400, 300);
+  check(window != nullptr, "window of the run");
+  if (!window) return;
+  HOST_PumpMessages();
+
+  check(p.open(window) == 0, "GPUopen on the host's window");
+  HOST_PumpMessages();
+  char title[256];
+  PLAT_WindowGetTitle(window, title, sizeof title);
+  check(std::strcmp(title, "Lumevo run - F5 for help") == 0, "the title carries the help suffix");
+
+  // The console's display programming: reset, display on, start, 240 lines, 320 wide.
+  for (uint32_t word : {0x00000000u, 0x03000000u, 0x05000000u, 0x07000000u | 256u << 10 | 16u, 0x08000001u})
+    p.writeStatus(word);
+  HOST_PumpMessages();
+  check(client_is(window, kSceneW, kSceneH), "client area 320 x 240 for 1x1");
+
+  draw_buffer(p, 0);
+  draw_buffer(p, 256);
+  flip(p);
+  std::vector<uint32_t> shot;
+  check(scene_errors_in_client(window, 1) == 0, "the scene read back from the window");
+  keep_screenshot("screen-scene.bmp", read_client(window, kSceneW, kSceneH), kSceneW, kSceneH);
+  uint32_t presents = 0;
+  check(p.getUserData(1, &presents, nullptr) == 1 && presents >= 3, "presentations counted");
+
+  // F8: the snapshot is written by the next presentation.
+  press(window, PLAT_VK_F8);
+  flip(p);
+  check_snapshot("zyn0001.bmp");
+
+  // F7: the statistics in green; F7 again: gone after the clear.
+  press(window, PLAT_VK_F7);
+  flip(p);
+  shot = read_client(window, kSceneW, kSceneH);
+  keep_screenshot("screen-stats.bmp", shot, kSceneW, kSceneH);
+  check(count(shot, pure_green) > 50, "F7 shows the statistics");
+  press(window, PLAT_VK_F7);
+  flip(p);
+  check(scene_errors_in_client(window, 1) == 0, "F7 again: the statistics are gone");
+
+  // F9: from 1x1 to stretch, with the blit line. The frame that resizes the window may be
+  // clipped to the old size while the X server catches up; a game shows the next one 16 ms
+  // later.
+  press(window, PLAT_VK_F9);
+  flip(p);
+  flip(p);
+  check(client_is(window, 2 * kSceneW, 2 * kSceneH), "F9: client area 640 x 480 for stretch");
+  shot = read_client(window, 2 * kSceneW, 2 * kSceneH);
+  keep_screenshot("screen-blit.bmp", shot, 2 * kSceneW, 2 * kSceneH);
+  check(count(shot, pure_green) > 50, "F9 shows the blit line");
+  check(!shot.empty() && shows(shot[size_t(230) * 640 + 400], levels_of(kRects[3].colour)) &&
+            shows(shot[size_t(340) * 640 + 180], levels_of(kTriangleColour)),
+        "F9: the scene doubled");
+
+  // F5: the help page with its red footer; F5 again: gone.
+  press(window, PLAT_VK_F5);
+  flip(p);
+  shot = read_client(window, 2 * kSceneW, 2 * kSceneH);
+  keep_screenshot("screen-help.bmp", shot, 2 * kSceneW, 2 * kSceneH);
+  check(count(shot, pure_red) > 50, "F5 shows the help page");
+  press(window, PLAT_VK_F5);
+  flip(p);
+  check(count(read_client(window, 2 * kSceneW, 2 * kSceneH), pure_red) == 0, "F5 again: the help page is gone");
+
+  // F6: full screen, then back to the window. A switch rebuilds the display plane from the
+  // PSX plane, so what was drawn rather than uploaded is gone until the game draws its next
+  // frame, as it does here.
+  press(window, PLAT_VK_F6);
+  flip(p);
+  draw_buffer(p, 0);
+  draw_buffer(p, 256);
+  flip(p);
+  flip(p);
+  check((PLAT_WindowGetStyle(window) & PLAT_WS_CAPTION) != PLAT_WS_CAPTION, "F6: a bare full-screen window");
+  {
+    // The picture is centred on the screen, whatever mode the display layer gave.
+    PlatRect desktop{};
+    PLAT_DesktopRect(&desktop);
+    const int32_t x = ((desktop.right - desktop.left - 2 * kSceneW) / 2) & ~1;
+    const int32_t y = ((desktop.bottom - desktop.top - 2 * kSceneH) / 2) & ~1;
+    std::printf("     full screen %d x %d, picture at (%d, %d)\n", int(desktop.right - desktop.left),
+                int(desktop.bottom - desktop.top), int(x), int(y));
+    std::vector<uint32_t> screen(size_t(2 * kSceneW) * 2 * kSceneH);
+    int wrong = -1;
+    for (int attempt = 0; attempt < 20 && wrong != 0; ++attempt) {
+      if (attempt) PLAT_Sleep(50);
+      HOST_PumpMessages();
+      wrong = HOST_ReadScreen(x, y, 2 * kSceneW, 2 * kSceneH, screen.data())
+                  ? scene_errors(screen, 2 * kSceneW, 2, x == 0 && y == 0)
+                  : -1;
+    }
+    keep_screenshot("screen-full.bmp", screen, 2 * kSceneW, 2 * kSceneH);
+    check(wrong == 0, "F6: the scene centred on the full screen");
+  }
+  press(window, PLAT_VK_F6);
+  flip(p);
+  draw_buffer(p, 0);
+  draw_buffer(p, 256);
+  flip(p);
+  flip(p);
+  check((PLAT_WindowGetStyle(window) & PLAT_WS_CAPTION) == PLAT_WS_CAPTION, "F6 again: a framed window");
+  check(client_is(window, 2 * kSceneW, 2 * kSceneH), "F6 again: client area 640 x 480");
+  check(scene_errors_in_client(window, 2, true) == 0, "F6 again: the scene in the window");
+  keep_screenshot("screen-back.bmp", read_client(window, 2 * kSceneW, 2 * kSceneH), 2 * kSceneW, 2 * kSceneH);
+
+  check(p.close() == 0, "GPUclose");
+  PLAT_WindowGetTitle(window, title, sizeof title);
+  check(std::strcmp(title, "Lumevo run - F5 for help") == 0, "the window keeps its title after GPUclose");
+  HOST_DestroyWindow(window);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,6 +479,7 @@ int main(int argc, char** argv) {
   check(libType() == 2, "CVNgetLibType");
   check(libVersion() == 0x00010103, "CVNgetLibVersion");
   check(test() == 0, "GPUtest");
+  write_settings();
   check(init() == 0, "GPUinit");
   check(readStatus() == 0xF4000000u, "GPUreadStatus after GPUinit");
   uint32_t out = 7;
@@ -206,7 +548,10 @@ int main(int argc, char** argv) {
   VGA_DisplayRelease();
   check(vga_ccbuffer.surface == nullptr && VGA_Screen.width == 0, "display released");
   HOST_DestroyWindow(window);
+
+  whole_run(plugin);
   check(shutdown() == 0, "GPUshutdown");
+  check(shutdown() == 0, "GPUshutdown again");
   HOST_FreeLibrary(plugin);
 
   std::printf("checks: %d passed, %d failed\n", passes, failures);

@@ -55,7 +55,7 @@ TEST_F(WindowHookTest, AMoveKeepsTheClientAreaOnAColumnDivisibleByFour) {
 
 TEST_F(WindowHookTest, AMoveWhileThePluginMovesTheWindowIsNotCorrected) {
   open();
-  PLAT_WindowSetPos(window, 98, 70, 0, 0, PLAT_SWP_NOSIZE | PLAT_SWP_NOZORDER | 0);
+  PLAT_WindowSetPos(window, 98, 70, 0, 0, PLAT_SWP_NOSIZE | PLAT_SWP_NOZORDER);
   ASSERT_EQ(client_x(), 100);
   moveGuard = true;
   PLAT_WindowSetPos(window, 99, 70, 0, 0, PLAT_SWP_NOSIZE | PLAT_SWP_NOZORDER);
@@ -113,7 +113,7 @@ TEST_F(WindowHookTest, MinimisingReleasesTheDisplayAndRestoringBringsItBack) {
   EXPECT_EQ(SIM_LiveDisplays(), 0);
   EXPECT_EQ(psxVramPixels, nullptr);
   EXPECT_FALSE(vramPlanesReady);
-  EXPECT_EQ(host_count(PLAT_WM_SIZE) > 0, true);
+  EXPECT_GT(host_count(PLAT_WM_SIZE), 0u);
 
   // Keys reach the host but the plugin ignores them; presentations do nothing.
   SIM_ClearMessages();

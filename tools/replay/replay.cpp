@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -95,4 +97,61 @@ bool write_bmp(const std::string& path, int32_t width, int32_t height, const std
   if (!f) return false;
   const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
   return std::fclose(f) == 0 && ok;
+}
+
+bool parse_options(int argc, char** argv, ReplayOptions& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--out" && i + 1 < argc) {
+      options.out = argv[++i];
+    } else if (a == "--screenshot" && i + 1 < argc) {
+      for (const char* p = argv[++i]; *p;) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(p, &end, 10);
+        if (end == p) return false;
+        options.screenshots.insert(uint32_t(n));
+        p = *end == ',' ? end + 1 : end;
+      }
+    } else if (a == "--fullscreen") {
+      options.fullScreen = true;
+    } else if (!a.empty() && a[0] != '-') {
+      options.paths.push_back(a);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool load_and_enter(const char* tool, const std::string& tracePath, const std::string& out, trace::Trace& t) {
+  std::string error;
+  if (!trace::load(tracePath, t, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  std::filesystem::current_path(out, ec);
+  if (ec) {
+    std::fprintf(stderr, "%s: cannot use the folder %s\n", tool, out.c_str());
+    return false;
+  }
+  return true;
+}
+
+int report(const std::string& tracePath, const ReplayStats& s, bool countsPolygons) {
+  const double fps = s.seconds > 0 ? s.frames / s.seconds : 0.0;
+  if (countsPolygons) {
+    std::printf("%s: %u frames, %llu polygons, replayed at %.0f frames per second (%.3f s)\n", tracePath.c_str(),
+                s.frames, static_cast<unsigned long long>(s.polygons), fps, s.seconds);
+  } else {
+    std::printf("%s: %u frames, replayed at %.0f frames per second (%.3f s)\n", tracePath.c_str(), s.frames, fps,
+                s.seconds);
+  }
+  for (const std::string& m : s.firstMismatches) std::fprintf(stderr, "%s\n", m.c_str());
+  if (s.mismatches) {
+    std::fprintf(stderr, "%u reads differed from the recording\n", s.mismatches);
+    return 1;
+  }
+  return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,23 @@ struct ReplayStats {
 };
 
 ReplayStats replay(const trace::Trace& t, const ReplayApi& api);
+
+// The command line both hosts take: [--out DIR] [--screenshot N,N,...] [--fullscreen] and
+// their positional paths.
+struct ReplayOptions {
+  std::string out = ".";
+  std::set<uint32_t> screenshots;  // frames after which to picture the window
+  bool fullScreen = false;
+  std::vector<std::string> paths;
+};
+bool parse_options(int argc, char** argv, ReplayOptions& options);
+
+// Loads the trace and makes the output folder (created if needed) the current one, where
+// the plugin writes its snapshots. Prints one line and returns false on failure.
+bool load_and_enter(const char* tool, const std::string& tracePath, const std::string& out, trace::Trace& t);
+
+// Prints the statistics line and the first mismatches; the exit code of the tool.
+int report(const std::string& tracePath, const ReplayStats& s, bool countsPolygons);
 
 // Writes a 24-bit BMP of `width` x `height` pixels given as 0x00RRGGBB, row by row.
 bool write_bmp(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& rgb);

@@ -4,8 +4,6 @@
 //
 // Usage: lumevo_replay [--out DIR] [--screenshot N,N,...] [--fullscreen] TRACE
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,43 +54,13 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out = ".", path;
-  bool fullScreen = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--out" && i + 1 < argc) {
-      out = argv[++i];
-    } else if (a == "--screenshot" && i + 1 < argc) {
-      for (const char* p = argv[++i]; *p;) {
-        char* end = nullptr;
-        const unsigned long n = std::strtoul(p, &end, 10);
-        if (end == p) return usage();
-        screenshotFrames.insert(uint32_t(n));
-        p = *end == ',' ? end + 1 : end;
-      }
-    } else if (a == "--fullscreen") {
-      fullScreen = true;
-    } else if (path.empty() && a[0] != '-') {
-      path = a;
-    } else {
-      return usage();
-    }
-  }
-  if (path.empty()) return usage();
-
+  ReplayOptions options;
+  if (!parse_options(argc, argv, options) || options.paths.size() != 1) return usage();
+  screenshotFrames = options.screenshots;
+  const std::string& path = options.paths[0];
+  const bool fullScreen = options.fullScreen;
   trace::Trace t;
-  std::string error;
-  if (!trace::load(path, t, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  std::error_code ec;
-  std::filesystem::create_directories(out, ec);
-  std::filesystem::current_path(out, ec);
-  if (ec) {
-    std::fprintf(stderr, "lumevo_replay: cannot use the folder %s\n", out.c_str());
-    return 1;
-  }
+  if (!load_and_enter("lumevo_replay", path, options.out, t)) return 1;
 
   // A desktop with a window of the host's. Windowed unless asked, plain stretch, and no
   // frame skip (the replay is the same on every machine).
@@ -129,12 +97,5 @@ int main(int argc, char** argv) {
   GPUclose();
   GPUshutdown();
 
-  std::printf("%s: %u frames, %llu polygons, replayed at %.0f frames per second (%.3f s)\n", path.c_str(), s.frames,
-              static_cast<unsigned long long>(s.polygons), s.seconds > 0 ? s.frames / s.seconds : 0.0, s.seconds);
-  for (const std::string& m : s.firstMismatches) std::fprintf(stderr, "%s\n", m.c_str());
-  if (s.mismatches) {
-    std::fprintf(stderr, "%u reads differed from the recording\n", s.mismatches);
-    return 1;
-  }
-  return 0;
+  return report(path, s, true);
 }

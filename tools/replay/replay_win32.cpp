@@ -4,7 +4,6 @@
 //
 // Usage: lumevo_replay_win32 [--out DIR] [--screenshot N,N,...] [--fullscreen] DLL TRACE
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -45,45 +44,13 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out = ".";
-  std::vector<std::string> paths;
-  bool fullScreen = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--out" && i + 1 < argc) {
-      out = argv[++i];
-    } else if (a == "--screenshot" && i + 1 < argc) {
-      for (const char* p = argv[++i]; *p;) {
-        char* end = nullptr;
-        const unsigned long n = std::strtoul(p, &end, 10);
-        if (end == p) return usage();
-        screenshotFrames.insert(uint32_t(n));
-        p = *end == ',' ? end + 1 : end;
-      }
-    } else if (a == "--fullscreen") {
-      fullScreen = true;
-    } else if (a[0] != '-') {
-      paths.push_back(a);
-    } else {
-      return usage();
-    }
-  }
-  if (paths.size() != 2) return usage();
-  const std::string dll = std::filesystem::absolute(paths[0]).string();
-
+  ReplayOptions options;
+  if (!parse_options(argc, argv, options) || options.paths.size() != 2) return usage();
+  screenshotFrames = options.screenshots;
+  const bool fullScreen = options.fullScreen;
+  const std::string dll = std::filesystem::absolute(options.paths[0]).string();
   trace::Trace t;
-  std::string error;
-  if (!trace::load(paths[1], t, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  std::error_code ec;
-  std::filesystem::create_directories(out, ec);
-  std::filesystem::current_path(out, ec);
-  if (ec) {
-    std::fprintf(stderr, "lumevo_replay_win32: cannot use the folder %s\n", out.c_str());
-    return 1;
-  }
+  if (!load_and_enter("lumevo_replay_win32", options.paths[1], options.out, t)) return 1;
 
   HostLibrary library = HOST_LoadLibrary(dll.c_str());
   if (!library) {
@@ -136,12 +103,5 @@ int main(int argc, char** argv) {
   HOST_DestroyWindow(window);
   HOST_FreeLibrary(library);
 
-  std::printf("%s: %u frames, replayed at %.0f frames per second (%.3f s)\n", paths[1].c_str(), s.frames,
-              s.seconds > 0 ? s.frames / s.seconds : 0.0, s.seconds);
-  for (const std::string& m : s.firstMismatches) std::fprintf(stderr, "%s\n", m.c_str());
-  if (s.mismatches) {
-    std::fprintf(stderr, "%u reads differed from the recording\n", s.mismatches);
-    return 1;
-  }
-  return 0;
+  return report(options.paths[1], s, false);
 }

@@ -20,30 +20,30 @@ struct TableRow {
 // Every accepted command; bytes not listed are dropped (size 0). Commands that are accepted
 // but draw nothing run the no-operation handler so that their words are consumed.
 constexpr TableRow kTableRows[] = {
-    {0x02, 0x02, 3, gp0_fill},  // fill a rectangle of video memory
-    {0x20, 0x23, 4, gp0_flat_tri},   // flat triangle
-    {0x24, 0x27, 7, gp0_tex_tri},   // flat textured triangle
-    {0x28, 0x2B, 5, gp0_flat_quad},   // flat quadrilateral
-    {0x2C, 0x2F, 9, gp0_tex_quad},   // flat textured quadrilateral
-    {0x30, 0x33, 6, gp0_gouraud_tri},   // Gouraud triangle
-    {0x34, 0x37, 9, gp0_gouraud_tex_tri},   // Gouraud textured triangle
-    {0x38, 0x3B, 8, gp0_gouraud_quad},   // Gouraud quadrilateral
-    {0x3C, 0x3F, 12, gp0_gouraud_tex_quad},  // Gouraud textured quadrilateral
-    {0x40, 0x43, 3, gp0_line},  // flat line
-    {0x48, 0x4B, 5, gp0_nop},   // consumed, no effect
+    {0x02, 0x02, 3, gp0_fill},                // fill a rectangle of video memory
+    {0x20, 0x23, 4, gp0_flat_tri},            // flat triangle
+    {0x24, 0x27, 7, gp0_tex_tri},             // flat textured triangle
+    {0x28, 0x2B, 5, gp0_flat_quad},           // flat quadrilateral
+    {0x2C, 0x2F, 9, gp0_tex_quad},            // flat textured quadrilateral
+    {0x30, 0x33, 6, gp0_gouraud_tri},         // Gouraud triangle
+    {0x34, 0x37, 9, gp0_gouraud_tex_tri},     // Gouraud textured triangle
+    {0x38, 0x3B, 8, gp0_gouraud_quad},        // Gouraud quadrilateral
+    {0x3C, 0x3F, 12, gp0_gouraud_tex_quad},   // Gouraud textured quadrilateral
+    {0x40, 0x43, 3, gp0_line},                // flat line
+    {0x48, 0x4B, 5, gp0_nop},                 // consumed, no effect
     {0x4C, 0x4F, 6, gp0_nop},
     {0x50, 0x53, 4, gp0_nop},
     {0x58, 0x5B, 7, gp0_nop},
     {0x5C, 0x5F, 9, gp0_nop},
-    {0x60, 0x60, 3, gp0_rect},  // flat rectangle of given size
-    {0x61, 0x63, 3, gp0_nop},   // consumed, no effect
-    {0x64, 0x67, 4, gp0_sprite},  // textured rectangle of given size
-    {0x68, 0x6B, 2, gp0_nop},   // consumed, no effect
+    {0x60, 0x60, 3, gp0_rect},                // flat rectangle of given size
+    {0x61, 0x63, 3, gp0_nop},                 // consumed, no effect
+    {0x64, 0x67, 4, gp0_sprite},              // textured rectangle of given size
+    {0x68, 0x6B, 2, gp0_nop},                 // consumed, no effect
     {0x70, 0x73, 2, gp0_nop},
-    {0x74, 0x77, 3, gp0_sprite8},  // textured 8 x 8 sprite
-    {0x78, 0x7B, 2, gp0_nop},   // consumed, no effect
-    {0x7C, 0x7F, 3, gp0_sprite16},  // textured 16 x 16 sprite
-    {0x80, 0x80, 4, gp0_copy},  // copy a rectangle within video memory
+    {0x74, 0x77, 3, gp0_sprite8},             // textured 8 x 8 sprite
+    {0x78, 0x7B, 2, gp0_nop},                 // consumed, no effect
+    {0x7C, 0x7F, 3, gp0_sprite16},            // textured 16 x 16 sprite
+    {0x80, 0x80, 4, gp0_copy},                // copy a rectangle within video memory
     {0xA0, 0xA0, 3, gp0_vram_write},
     {0xC0, 0xC0, 3, gp0_vram_read},
     {0xE1, 0xE1, 1, gp0_texpage},

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine with a throw-away 32-bit prefix, on the X display of the
-# session when there is one (the window is then visible), otherwise on a private headless
-# Xvfb screen. Usage: wine_display.sh PROGRAM.exe [ARGUMENTS...]
+# session when there is one (the window is then visible), otherwise -- or always, with
+# LUMEVO_HEADLESS=1, as the tests use it -- on a private headless Xvfb screen of depth
+# LUMEVO_XVFB_DEPTH (16). Usage: wine_display.sh PROGRAM.exe [ARGUMENTS...]
 set -euo pipefail
 
 work=$(mktemp -d /tmp/lumevo-wine.XXXXXX)
@@ -14,7 +15,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
+if [ -z "${DISPLAY:-}" ] || [ "${LUMEVO_HEADLESS:-0}" = 1 ]; then
   mkfifo "$work/displayfd"
   Xvfb -displayfd 3 -screen 0 "1024x768x${LUMEVO_XVFB_DEPTH:-16}" -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
   xvfb=$!

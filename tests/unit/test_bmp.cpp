@@ -128,6 +128,24 @@ TEST_F(BmpTest, LockingALockedBitmapReturnsTheSameAddressAndOneUnlockEndsIt) {
   EXPECT_EQ(SIM_CallCount(SimDisplayOp::Unlock), 1);
 }
 
+// Found by the fault sweep: an unlock refused once left the surface locked for good, and
+// every later fill of it failed with a report.
+TEST_F(BmpTest, AnUnlockRefusedOnceIsAskedAgainAndTheSurfaceIsUsable) {
+  for (PlatResult code : {PLAT_DDERR_SURFACELOST, PLAT_DDERR_WASSTILLDRAWING, PLAT_DDERR_GENERIC}) {
+    create(16, 16);
+    ASSERT_NE(BMP_Lock(&bitmap), nullptr);
+    SIM_InjectFault(SimDisplayOp::Unlock, code);
+    BMP_Unlock(&bitmap);
+    EXPECT_EQ(bitmap.pixels, nullptr);
+    SimSurfaceInfo info;
+    ASSERT_TRUE(SIM_SurfaceInfo(bitmap.surface, &info));
+    EXPECT_FALSE(info.locked) << DD_ErrorName(code);
+    EXPECT_EQ(BMP_FillRect(&bitmap, PlatRect{0, 0, 16, 16}, 0), 0);
+    EXPECT_TRUE(reports().empty()) << DD_ErrorName(code);
+    BMP_Release(&bitmap);
+  }
+}
+
 TEST_F(BmpTest, ALostSurfaceIsRestoredByTheLock) {
   create(16, 16);
   SIM_LoseSurfaces();

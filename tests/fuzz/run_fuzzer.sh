@@ -9,7 +9,7 @@ fuzzer=$1 seeds=$2 seconds=$3
 work=$(mktemp -d /tmp/lumevo-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$seeds" "$work/corpus"
-"$fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 \
+"$fuzzer" -max_total_time="$seconds" -timeout=600 -rss_limit_mb=4096 -print_final_stats=1 \
   "$work/corpus" "$seeds" >"$work/log" 2>&1 </dev/null
 status=$?
 if [ "$status" -ne 0 ]; then

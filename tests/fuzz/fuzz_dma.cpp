@@ -1,11 +1,15 @@
 // Display lists through GPUdmaChain: a 2 MiB console RAM image holding the input at a
-// chosen place (and its words scattered as links and packets), walked from any address.
+// chosen place, walked from any address. What is under test here is the walk itself; the
+// drawing behind the packets is fuzzed by fuzz_gp0, so primitives draw nothing here (a
+// self-linked node redrawing a full-screen polygon until the node limit takes minutes under
+// the sanitizers and would starve the search).
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_core_once();
+  drawTarget = nullptr;
   if (size < 9) return 0;
   static std::vector<uint32_t> ram(kHostRamWords);
   std::fill(ram.begin(), ram.end(), 0u);

@@ -10,6 +10,7 @@
 #include "GPU/gpu.h"
 #include "GPUEmu/gpuemu.h"
 #include "platform/sim/sim.h"
+#include "tests/port_state.h"
 
 inline const DrawState& initial_draw_state() {
   static const DrawState initial = drawState;
@@ -38,15 +39,7 @@ inline void fuzz_reset_ports(int displayType) {
     GPUEMU_SetDispType(displayType);
     current = displayType;
   }
-  TransferMode = kTransferNone;
-  lastDataWord = 0;
-  GpuStatus = kStatusInit;
-  vramTransfer = VramTransfer{};
-  commandPacket = CommandPacket{};
-  skipFlag = false;
-  FrameSkipState = kSkipInStep;
-  skippedFrames = 0;
-  skipKeyFlag = false;
+  reset_ports();
   drawState = initial_draw_state();
 }
 

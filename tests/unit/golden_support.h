@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "GPUEmu/gpuemu.h"
+#include "tools/replay/replay.h"
 
 // FNV-1a over the pixels of a display-plane rectangle (rows counted from the plane's top).
 inline uint64_t display_plane_hash(int x0, int y0, int w, int h) {
@@ -29,36 +30,15 @@ inline uint64_t display_plane_hash(int x0, int y0, int w, int h) {
 inline bool write_display_plane_bmp(const std::string& path, int type, int x0, int y0, int w, int h) {
   const int redShift = type == 16 ? 11 : 10;
   const int greenShift = type == 16 ? 6 : 5;
-  const int rowBytes = (w * 3 + 3) & ~3;
-  const uint32_t dataBytes = uint32_t(rowBytes) * uint32_t(h);
-  std::vector<uint8_t> file(54 + dataBytes, 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(v >> (8 * i));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, uint32_t(file.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, uint32_t(w));
-  put32(22, uint32_t(h));
-  file[26] = 1;
-  file[28] = 24;
-  put32(34, dataBytes);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = &file[54 + size_t(h - 1 - y) * rowBytes];
+  const auto level = [](uint32_t v) { return (v << 3) | (v >> 2); };
+  std::vector<uint32_t> rgb(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const uint16_t p = psxVram[vram_index(uint32_t(x0 + x), uint32_t(y0 + y)) + kDisplayPlaneOffset];
-      const auto level = [](uint32_t v) { return uint8_t((v << 3) | (v >> 2)); };
-      row[x * 3 + 0] = level(p & 31);
-      row[x * 3 + 1] = level((p >> greenShift) & 31);
-      row[x * 3 + 2] = level((p >> redShift) & 31);
+      rgb[size_t(y) * size_t(w) + size_t(x)] =
+          (level((p >> redShift) & 31) << 16) | (level((p >> greenShift) & 31) << 8) | level(p & 31);
     }
-  }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  return std::fclose(f) == 0 && ok;
+  return write_bmp(path, w, h, rgb);
 }
 
 // Compares a scene's picture with its expected hash. On a mismatch, or when the variable

@@ -12,19 +12,7 @@
 #include "GPU/gpu.h"
 #include "GPUEmu/gpuemu.h"
 #include "platform/sim/sim.h"
-
-// Puts ports, transfer and frame skip back to their load-time state.
-inline void reset_ports() {
-  TransferMode = kTransferNone;
-  lastDataWord = 0;
-  GpuStatus = kStatusInit;
-  vramTransfer = VramTransfer{};
-  commandPacket = CommandPacket{};
-  skipFlag = false;
-  FrameSkipState = kSkipInStep;
-  skippedFrames = 0;
-  skipKeyFlag = false;
-}
+#include "tests/port_state.h"
 
 // A display type in force and both planes initialised, all pixels 0.
 inline void reset_core(int displayType = 15) {

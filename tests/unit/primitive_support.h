@@ -14,16 +14,7 @@
 inline const int kDisplayTypes[] = {15, 16};
 
 // Words through the data port, as the host sends them.
-inline void send(std::initializer_list<uint32_t> words) {
-  for (uint32_t w : words) GPUwriteData(w);
-}
 
-inline uint32_t xy(int x, int y) { return (uint32_t(uint16_t(y)) << 16) | uint16_t(x); }
-
-inline void set_area(int left, int top, int right, int bottom) {
-  send({0xE3000000u | uint32_t(left) | (uint32_t(top) << 10), 0xE4000000u | uint32_t(right) | (uint32_t(bottom) << 10)});
-}
-inline void set_offset(int x, int y) { send({0xE5000000u | (uint32_t(x) & 0x7FF) | ((uint32_t(y) & 0x7FF) << 11)}); }
 inline void set_texpage(uint32_t word) { send({0xE1000000u | word}); }
 
 // A PSX-plane pixel and its display-plane twin, as an upload leaves them.

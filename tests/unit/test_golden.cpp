@@ -19,14 +19,6 @@ namespace {
 
 constexpr int kSceneWidth = 256, kSceneHeight = 128;
 
-void send(std::initializer_list<uint32_t> words) {
-  for (uint32_t w : words) GPUwriteData(w);
-}
-uint32_t xy(int x, int y) { return (uint32_t(uint16_t(y)) << 16) | uint16_t(x); }
-uint32_t uv(int u, int v, uint32_t clut) { return (clut << 16) | (uint32_t(v) << 8) | uint32_t(u); }
-uint32_t area_start(int x, int y) { return 0xE3000000u | uint32_t(x) | (uint32_t(y) << 10); }
-uint32_t area_end(int x, int y) { return 0xE4000000u | uint32_t(x) | (uint32_t(y) << 10); }
-uint32_t offset(int x, int y) { return 0xE5000000u | (uint32_t(x) & 0x7FF) | ((uint32_t(y) & 0x7FF) << 11); }
 uint16_t psx(uint32_t r, uint32_t g, uint32_t b, bool mask = false) {
   return uint16_t(r | (g << 5) | (b << 10) | (mask ? 0x8000 : 0));
 }
@@ -74,7 +66,7 @@ void upload_textures() {
 // Every command of fills, copies, rectangles, sprites and lines, within the scene's
 // 256 x 128 pixels at the display plane's origin.
 void draw_primitive_scene() {
-  send({area_start(0, 0), area_end(kSceneWidth - 1, kSceneHeight - 1), offset(0, 0), 0xE1000000u});
+  send({area_start(0, 0), area_end(kSceneWidth - 1, kSceneHeight - 1), offset_word(0, 0), 0xE1000000u});
   upload_textures();
 
   // Fills: the background, levels (2, 4, 8); an orange block at an odd column and width;
@@ -84,7 +76,7 @@ void draw_primitive_scene() {
   send({0x02070707u, xy(30, 4), xy(5, 5)});
 
   // Flat rectangles, moved by the offset (8, 2); the second is cut at the area's last column.
-  send({offset(8, 2), 0x6000FF00u, xy(32, 2), xy(20, 16), 0x6000FF00u, xy(240, 4), xy(40, 8), offset(0, 0)});
+  send({offset_word(8, 2), 0x6000FF00u, xy(32, 2), xy(20, 16), 0x6000FF00u, xy(240, 4), xy(40, 8), offset_word(0, 0)});
 
   // Four lines, one per command code, then copied one row down onto themselves: every row
   // becomes the first (red). The orange block is copied beside the rectangle.
@@ -131,7 +123,7 @@ void draw_primitive_scene() {
   send({0x67000000u, xy(32, 88), uv(0, 0, 0), xy(24, 16)});
 
   // Clipped 4-bit sprites: on the left (by the offset -6), at the bottom and on the right.
-  send({0xE1000000u | kPage4, offset(-6, 0), 0x7D000000u, xy(0, 106), uv(0, 0, kClut16), offset(0, 0)});
+  send({0xE1000000u | kPage4, offset_word(-6, 0), 0x7D000000u, xy(0, 106), uv(0, 0, kClut16), offset_word(0, 0)});
   send({0x7D000000u, xy(60, 120), uv(0, 0, kClut16)});
   send({0x7D000000u, xy(250, 100), uv(0, 0, kClut16)});
 

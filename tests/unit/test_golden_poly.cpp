@@ -16,14 +16,6 @@
 
 namespace {
 
-void send(std::initializer_list<uint32_t> words) {
-  for (uint32_t w : words) GPUwriteData(w);
-}
-uint32_t xy(int x, int y) { return (uint32_t(uint16_t(y)) << 16) | uint16_t(x); }
-uint32_t uv(int u, int v, uint32_t high = 0) { return (high << 16) | (uint32_t(v & 255) << 8) | uint32_t(u & 255); }
-uint32_t area_start(int x, int y) { return 0xE3000000u | uint32_t(x) | (uint32_t(y) << 10); }
-uint32_t area_end(int x, int y) { return 0xE4000000u | uint32_t(x) | (uint32_t(y) << 10); }
-uint32_t offset(int x, int y) { return 0xE5000000u | (uint32_t(x) & 0x7FF) | ((uint32_t(y) & 0x7FF) << 11); }
 uint16_t psx(uint32_t r, uint32_t g, uint32_t b, bool mask = false) {
   return uint16_t(r | (g << 5) | (b << 10) | (mask ? 0x8000 : 0));
 }
@@ -91,7 +83,7 @@ void draw_command_cell(uint32_t command) {
 }
 
 void draw_polygon_scene() {
-  send({area_start(0, 0), area_end(1023, 511), offset(0, 0), 0xE1000000u});
+  send({area_start(0, 0), area_end(1023, 511), offset_word(0, 0), 0xE1000000u});
   upload_textures();
   // Background over the scene's 320 x 240.
   send({0x28000000u | kBackground, xy(0, 0), xy(320, 0), xy(0, 240), xy(320, 240)});
@@ -106,12 +98,12 @@ void draw_polygon_scene() {
         xy(80, 600), uv(0, 31)});
 
   // The drawing offset moves two textured quadrilaterals.
-  send({area_start(0, 120), area_end(319, 239), offset(150, 130)});
+  send({area_start(0, 120), area_end(319, 239), offset_word(150, 130)});
   send({0x2D808080u, xy(0, 0), uv(0, 0, kClut16), xy(64, 0), uv(31, 0, kPage15), xy(0, 64), uv(0, 31), xy(64, 64),
         uv(31, 31)});
   send({0x2C404040u, xy(80, 0), uv(0, 0, kClut16), xy(140, 0), uv(31, 0, kPage4), xy(80, 40), uv(0, 31),
         xy(140, 40), uv(31, 31)});
-  send({offset(0, 0)});
+  send({offset_word(0, 0)});
 }
 
 class GoldenPolygons : public ::testing::TestWithParam<int> {

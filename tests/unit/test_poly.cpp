@@ -9,17 +9,6 @@
 
 namespace {
 
-void send(std::initializer_list<uint32_t> words) {
-  for (uint32_t w : words) GPUwriteData(w);
-}
-uint32_t xy(int x, int y) { return (uint32_t(uint16_t(y)) << 16) | uint16_t(x); }
-uint32_t uv(int u, int v, uint32_t high = 0) { return (high << 16) | (uint32_t(v) << 8) | uint32_t(u); }
-
-void set_area(int left, int top, int right, int bottom) {
-  send({0xE3000000u | uint32_t(left) | (uint32_t(top) << 10), 0xE4000000u | uint32_t(right) | (uint32_t(bottom) << 10)});
-}
-void set_offset(int x, int y) { send({0xE5000000u | (uint32_t(x) & 0x7FF) | ((uint32_t(y) & 0x7FF) << 11)}); }
-
 // Display-plane pixels of a rectangle that differ from 0.
 int drawn(int x0, int y0, int w, int h) {
   int n = 0;

@@ -6,16 +6,6 @@
 
 namespace {
 
-void send(std::initializer_list<uint32_t> words) {
-  for (uint32_t w : words) GPUwriteData(w);
-}
-uint32_t xy(int x, int y) { return (uint32_t(uint16_t(y)) << 16) | uint16_t(x); }
-uint32_t uv(int u, int v, uint32_t high = 0) { return (high << 16) | (uint32_t(v & 255) << 8) | uint32_t(u & 255); }
-
-void set_area(int left, int top, int right, int bottom) {
-  send({0xE3000000u | uint32_t(left) | (uint32_t(top) << 10), 0xE4000000u | uint32_t(right) | (uint32_t(bottom) << 10)});
-}
-
 // Uploads PSX pixels to (x, y), one row.
 void upload_row(int x, int y, std::initializer_list<uint16_t> pixels) {
   const int n = int(pixels.size());

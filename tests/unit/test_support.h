@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +24,22 @@ inline void reset_core(int displayType = 15) {
   GPUEMU_VramInit();
   vram_lock();
 }
+
+// GP0 words as the console sends them, and the data port they go through.
+inline void send(std::initializer_list<uint32_t> words) {
+  for (uint32_t w : words) GPUwriteData(w);
+}
+// A vertex or size word: x in bits 0-15, y in bits 16-31.
+inline uint32_t xy(int x, int y) { return (uint32_t(uint16_t(y)) << 16) | uint16_t(x); }
+// A texture word: u, v and the CLUT or page attribute in the high half.
+inline uint32_t uv(int u, int v, uint32_t high = 0) {
+  return (high << 16) | (uint32_t(v & 255) << 8) | uint32_t(u & 255);
+}
+inline uint32_t area_start(int x, int y) { return 0xE3000000u | uint32_t(x) | (uint32_t(y) << 10); }
+inline uint32_t area_end(int x, int y) { return 0xE4000000u | uint32_t(x) | (uint32_t(y) << 10); }
+inline uint32_t offset_word(int x, int y) { return 0xE5000000u | (uint32_t(x) & 0x7FF) | ((uint32_t(y) & 0x7FF) << 11); }
+inline void set_area(int left, int top, int right, int bottom) { send({area_start(left, top), area_end(right, bottom)}); }
+inline void set_offset(int x, int y) { send({offset_word(x, y)}); }
 
 inline uint16_t psx_pixel(int x, int y) { return psxVram[vram_index(x, y)]; }
 inline uint16_t display_pixel(int x, int y) { return psxVram[vram_index(x, y) + kDisplayPlaneOffset]; }

@@ -155,16 +155,16 @@ struct Path15 {
   }
 };
 
-// Runs `body(texelPath)` with the path of the current texture mode; false for a mode
-// without a path (nothing is drawn).
+// Runs `body(texelPath)` with the path of the current texture mode; a mode without a path
+// draws nothing and leaves the sides where they are.
 template <class Body>
-bool with_texture_path(Body&& body) {
+void with_texture_path(Body&& body) {
   const SpanState& s = spanState;
   switch (drawState.texMode) {
-    case kTex4Bit: body(Path4{s.texelBase, s.clutBase}); return true;
-    case kTex8Bit: body(Path8{s.texelBase, s.clutBase}); return true;
-    case kTex15Bit: body(Path15{s.texelBase}); return true;
-    default: return false;
+    case kTex4Bit: body(Path4{s.texelBase, s.clutBase}); break;
+    case kTex8Bit: body(Path8{s.texelBase, s.clutBase}); break;
+    case kTex15Bit: body(Path15{s.texelBase}); break;
+    default: break;
   }
 }
 

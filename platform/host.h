@@ -28,3 +28,8 @@ void HOST_SetKeyHeld(int32_t key, bool down);
 bool HOST_ReadClient(PlatWindow window, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* rgb);
 // The same from the screen, in screen coordinates.
 bool HOST_ReadScreen(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* rgb);
+
+// Writes a registry value of any type (as the registry numbers types) and size under the
+// current user, creating the key; and removes a key with its values. False on failure.
+bool HOST_RegSetValue(const char* path, const char* name, uint32_t type, const void* bytes, uint32_t size);
+bool HOST_RegDeleteKey(const char* path);

@@ -276,7 +276,8 @@ void PLAT_MessageBox(PlatWindow owner, const char* text, const char* caption);
 PlatKey PLAT_RegOpen(const char* path);
 // Creates the key (non-volatile) or opens it; none on failure.
 PlatKey PLAT_RegCreate(const char* path);
-// Reads up to 4 bytes of a value of any type into `value`; false when it is missing.
+// Reads a value of any type that fits in 4 bytes into `value`, a shorter one zero-extended;
+// false, `value` unchanged, when it is missing or longer.
 bool PLAT_RegQueryDword(PlatKey key, const char* name, uint32_t* value);
 bool PLAT_RegSetDword(PlatKey key, const char* name, uint32_t value);
 void PLAT_RegClose(PlatKey key);

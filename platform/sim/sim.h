@@ -9,6 +9,7 @@
 // shell requests; scripted dialogs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -200,8 +201,12 @@ const std::vector<std::string>& SIM_ShellOpens();
 // Registry and clock
 // ---------------------------------------------------------------------------------------
 
-// Values as (key path, name) -> 32-bit value; a key exists once created or given a value.
+// Values under (key path, name); a key exists once created or given a value. SIM_RegSet
+// stores a DWORD; SIM_RegSetValue a value of any type (numbered as the registry numbers
+// them) and size, its bytes as a narrow-character read hands them out. SIM_RegGet answers
+// only for a DWORD value.
 void SIM_RegSet(const char* path, const char* name, uint32_t value);
+void SIM_RegSetValue(const char* path, const char* name, uint32_t type, const void* bytes, size_t size);
 bool SIM_RegGet(const char* path, const char* name, uint32_t* value);
 bool SIM_RegKeyExists(const char* path);
 // Makes creating or opening keys fail (a locked-down registry).

@@ -23,7 +23,18 @@ std::vector<SimMessageBox> boxes;
 bool echo = true;
 std::vector<std::string> shellOpens;
 
-std::map<std::string, std::map<std::string, uint32_t>> registry;
+// A value as a narrow-character read hands it out: its type and its bytes.
+struct RegValue {
+  uint32_t type;
+  std::vector<uint8_t> bytes;
+};
+constexpr uint32_t kRegDword = 4;
+
+RegValue dword_value(uint32_t value) {
+  return {kRegDword, {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)}};
+}
+
+std::map<std::string, std::map<std::string, RegValue>> registry;
 std::set<PlatKey> openKeys;
 bool registryFailing = false;
 
@@ -194,14 +205,17 @@ bool PLAT_RegQueryDword(PlatKey key, const char* name, uint32_t* value) {
   if (!key || !openKeys.count(key) || !name || !value) return false;
   const auto& values = registry[key->path];
   auto it = values.find(name);
-  if (it == values.end()) return false;
-  *value = it->second;
+  // Like a read into a 4-byte buffer: a longer value does not fit and is not read.
+  if (it == values.end() || it->second.bytes.size() > sizeof(uint32_t)) return false;
+  uint32_t read = 0;
+  for (size_t i = 0; i < it->second.bytes.size(); ++i) read |= uint32_t(it->second.bytes[i]) << (8 * i);
+  *value = read;
   return true;
 }
 
 bool PLAT_RegSetDword(PlatKey key, const char* name, uint32_t value) {
   if (!key || !openKeys.count(key) || !name) return false;
-  registry[key->path][name] = value;
+  registry[key->path][name] = dword_value(value);
   return true;
 }
 
@@ -214,20 +228,27 @@ void PLAT_RegClose(PlatKey key) {
   delete key;
 }
 
-void SIM_RegSet(const char* path, const char* name, uint32_t value) { registry[path][name] = value; }
+void SIM_RegSet(const char* path, const char* name, uint32_t value) { registry[path][name] = dword_value(value); }
+
+void SIM_RegSetValue(const char* path, const char* name, uint32_t type, const void* bytes, size_t size) {
+  const auto* at = static_cast<const uint8_t*>(bytes);
+  registry[path][name] = RegValue{type, std::vector<uint8_t>(at, at + size)};
+}
 
 bool SIM_RegGet(const char* path, const char* name, uint32_t* value) {
   auto key = registry.find(path);
   if (key == registry.end()) return false;
   auto it = key->second.find(name);
-  if (it == key->second.end()) return false;
-  *value = it->second;
+  if (it == key->second.end() || it->second.type != kRegDword || it->second.bytes.size() != 4) return false;
+  const std::vector<uint8_t>& b = it->second.bytes;
+  *value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
   return true;
 }
 
 bool SIM_RegKeyExists(const char* path) { return registry.count(path) != 0; }
 void SIM_RegSetFailing(bool failing) { registryFailing = failing; }
 
+// A DWORD value is written as its decimal number, any other as "type:hex bytes".
 bool SIM_RegLoad(const char* file) {
   std::ifstream in(file);
   if (!in) return false;
@@ -236,7 +257,15 @@ bool SIM_RegLoad(const char* file) {
     std::istringstream fields(line);
     std::string path, name, value;
     if (!std::getline(fields, path, '\t') || !std::getline(fields, name, '\t') || !std::getline(fields, value)) continue;
-    registry[path][name] = uint32_t(std::strtoul(value.c_str(), nullptr, 10));
+    const size_t colon = value.find(':');
+    if (colon == std::string::npos) {
+      registry[path][name] = dword_value(uint32_t(std::strtoul(value.c_str(), nullptr, 10)));
+      continue;
+    }
+    RegValue typed{uint32_t(std::strtoul(value.substr(0, colon).c_str(), nullptr, 10)), {}};
+    for (size_t at = colon + 1; at + 1 < value.size(); at += 2)
+      typed.bytes.push_back(uint8_t(std::strtoul(value.substr(at, 2).c_str(), nullptr, 16)));
+    registry[path][name] = std::move(typed);
   }
   return true;
 }
@@ -244,8 +273,23 @@ bool SIM_RegLoad(const char* file) {
 bool SIM_RegSave(const char* file) {
   std::ofstream out(file);
   if (!out) return false;
-  for (const auto& [path, values] : registry)
-    for (const auto& [name, value] : values) out << path << '\t' << name << '\t' << value << '\n';
+  for (const auto& [path, values] : registry) {
+    for (const auto& [name, value] : values) {
+      out << path << '\t' << name << '\t';
+      uint32_t dword = 0;
+      if (SIM_RegGet(path.c_str(), name.c_str(), &dword)) {
+        out << dword << '\n';
+        continue;
+      }
+      char hex[3];
+      out << value.type << ':';
+      for (uint8_t b : value.bytes) {
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        out << hex;
+      }
+      out << '\n';
+    }
+  }
   return bool(out);
 }
 

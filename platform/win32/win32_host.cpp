@@ -98,3 +98,15 @@ bool HOST_ReadScreen(int32_t x, int32_t y, int32_t width, int32_t height, uint32
   if (dc) ReleaseDC(nullptr, dc);
   return ok;
 }
+
+bool HOST_RegSetValue(const char* path, const char* name, uint32_t type, const void* bytes, uint32_t size) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return false;
+  const bool ok = RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(bytes), size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok;
+}
+
+bool HOST_RegDeleteKey(const char* path) { return RegDeleteKeyA(HKEY_CURRENT_USER, path) == ERROR_SUCCESS; }

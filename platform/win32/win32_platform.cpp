@@ -399,9 +399,15 @@ PlatKey PLAT_RegCreate(const char* path) {
 
 bool PLAT_RegQueryDword(PlatKey key, const char* name, uint32_t* value) {
   if (!value) return false;
+  // Read aside: a value too long for the buffer leaves it undefined, a shorter one fills only
+  // its low bytes.
   DWORD type = 0, size = sizeof(uint32_t);
-  return RegQueryValueExA(reinterpret_cast<HKEY>(key), name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
-         ERROR_SUCCESS;
+  uint32_t read = 0;
+  if (RegQueryValueExA(reinterpret_cast<HKEY>(key), name, nullptr, &type, reinterpret_cast<BYTE*>(&read), &size) !=
+      ERROR_SUCCESS)
+    return false;
+  *value = read;
+  return true;
 }
 
 bool PLAT_RegSetDword(PlatKey key, const char* name, uint32_t value) {

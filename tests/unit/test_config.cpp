@@ -6,6 +6,7 @@
 #include "GPU/present.h"
 #include "GPU/resource_ids.h"
 #include "test_support.h"
+#include "tests/registry_cases.h"
 
 namespace {
 
@@ -86,6 +87,27 @@ TEST_F(ConfigTest, SaveWritesFiveDwordsThatLoadBack) {
     GpuConfig back = kDefaults;
     EXPECT_EQ(config_load(&back), 0);
     EXPECT_TRUE(same(back, c)) << show(back);
+  }
+}
+
+// A value of any type is read when it fits in four bytes (a short one zero-extended, so a
+// string "0" reads as 0x30); one that does not fit leaves its setting as it was. The other
+// four settings are untouched either way, and saving afterwards stores five DWORDs again.
+TEST_F(ConfigTest, ValuesOfEveryTypeAndSize) {
+  constexpr GpuConfig kBefore = {11, 12, 13, 14, 15};
+  for (const RegistryCase& c : registry_cases()) {
+    for (int field = 0; field < 5; ++field) {
+      SIM_Reset();
+      SIM_RegSetValue(kConfigKey, kNames[field], c.type, c.bytes.data(), c.bytes.size());
+      GpuConfig loaded = kBefore;
+      EXPECT_EQ(config_load(&loaded), 0);
+      int32_t want[5] = {11, 12, 13, 14, 15};
+      if (c.readable) want[field] = int32_t(c.value);
+      EXPECT_TRUE(same(loaded, GpuConfig{want[0], want[1], want[2], want[3], want[4]}))
+          << c.what << " as " << kNames[field] << ": " << show(loaded);
+      EXPECT_EQ(config_save(&loaded), 0);
+      EXPECT_TRUE(same(stored(), loaded)) << c.what << " as " << kNames[field] << ": " << show(stored());
+    }
   }
 }
 

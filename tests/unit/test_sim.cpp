@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/sim/sim.h"
+#include "tests/registry_cases.h"
 
 namespace {
 
@@ -150,6 +151,33 @@ TEST_F(SimTest, Registry) {
   SIM_RegSetFailing(true);
   EXPECT_EQ(PLAT_RegCreate(key), nullptr);
   EXPECT_EQ(PLAT_RegOpen(key), nullptr);
+  EXPECT_EQ(SIM_InvalidHandleCalls(), 0);
+}
+
+// Values of every type and size read as the real registry reads them (the same cases are
+// checked against it in the Windows build), and kept through a save and a load.
+TEST_F(SimTest, RegistryValuesOfEveryTypeAndSize) {
+  const char* key = "Software\\Lumevo Test\\Registry";
+  const std::string file = testing::TempDir() + "sim_registry_typed.txt";
+  for (const RegistryCase& c : registry_cases()) {
+    SIM_Reset();
+    SIM_RegSetValue(key, "value", c.type, c.bytes.data(), c.bytes.size());
+    for (int pass = 0; pass < 2; ++pass) {
+      PlatKey k = PLAT_RegOpen(key);
+      ASSERT_NE(k, nullptr) << c.what;
+      uint32_t value = 0xA5A5A5A5u;
+      EXPECT_EQ(PLAT_RegQueryDword(k, "value", &value), c.readable) << c.what << ", pass " << pass;
+      EXPECT_EQ(value, c.readable ? c.value : 0xA5A5A5A5u) << c.what << ", pass " << pass;
+      PLAT_RegClose(k);
+      // Only a four-byte DWORD counts as a stored setting.
+      uint32_t dword = 0;
+      EXPECT_EQ(SIM_RegGet(key, "value", &dword), c.type == kRegDword && c.bytes.size() == 4) << c.what;
+      ASSERT_TRUE(SIM_RegSave(file.c_str()));
+      SIM_Reset();
+      ASSERT_TRUE(SIM_RegLoad(file.c_str()));
+    }
+  }
+  std::remove(file.c_str());
   EXPECT_EQ(SIM_InvalidHandleCalls(), 0);
 }
 

@@ -48,9 +48,8 @@ void build_header(uint8_t* header, uint32_t width, uint32_t height) {
 }
 
 // The first free name of the numbered series, created for writing; none when every number up
-// to the last one is taken or the file cannot be created.
-FILE* create_next_file() {
-  char name[32];
+// to the last one is taken or the file cannot be created. `name` receives the name.
+FILE* create_next_file(char (&name)[32]) {
   for (long n = 1;; ++n) {
     std::snprintf(name, sizeof name, "zyn%04ld.bmp", n);
     FILE* existing = std::fopen(name, "rb");
@@ -126,22 +125,26 @@ void snapshot_write(bool is24) {
 
   uint8_t header[kHeaderBytes];
   build_header(header, uint32_t(w), uint32_t(h));
-  FILE* file = create_next_file();
+  char name[32];
+  FILE* file = create_next_file(name);
   if (!file) return;
-  std::fwrite(header, 1, sizeof header, file);
+  // A write that fails (a full disk) would leave a cut-off picture under a snapshot's name;
+  // the file is removed instead, so its name stays free for the next one.
+  bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header;
 
   const int64_t rowBytes = (w * 3 + 3) & ~int64_t(3);
   std::vector<uint8_t> row(size_t(rowBytes), 0);
   const bool logo = w >= kLogoWidth + kLogoRightMargin && h >= kLogoHeight;
   const int64_t logoBottom = h < 300 ? 7 : 14;  // count from the bottom of the logo's bottom row
   const int64_t logoLeft = w - kLogoWidth - kLogoRightMargin;
-  for (int64_t count = 1; count <= h; ++count) {
+  for (int64_t count = 1; written && count <= h; ++count) {
     convert_row(row.data(), x0, w, y0 + h - count, is24);
     const int64_t up = count - logoBottom;
     if (logo && up >= 0 && up < kLogoHeight) blend_logo(row.data(), logoLeft, int32_t(kLogoHeight - 1 - up));
-    std::fwrite(row.data(), 1, size_t(rowBytes), file);
+    written = std::fwrite(row.data(), 1, size_t(rowBytes), file) == size_t(rowBytes);
   }
   const uint8_t trailer[2] = {0, 0};
-  std::fwrite(trailer, 1, sizeof trailer, file);
-  std::fclose(file);
+  written = written && std::fwrite(trailer, 1, sizeof trailer, file) == sizeof trailer;
+  // Closing writes what is still buffered, so it can fail too.
+  if (std::fclose(file) != 0 || !written) std::remove(name);
 }

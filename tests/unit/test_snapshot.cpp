@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include "GPU/display_state.h"
 #include "GPU/logo.h"
 #include "GPU/present.h"
@@ -148,6 +155,79 @@ TEST_F(SnapshotTest, GivesUpWhenTheNameAfter2000IsTaken) {
   snapshot_write(false);
   EXPECT_EQ(files().size(), 2001u);
   EXPECT_FALSE(fs::exists("zyn2002.bmp"));
+}
+
+#ifndef _WIN32
+// A disk that fills up while the file is written, made by a limit on file sizes: writes
+// past it fail (the signal they raise is ignored, as a full disk raises none).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+#endif
+
+// A write that fails part-way leaves no cut-off picture under a snapshot's name, keeps the
+// snapshots already there, and the name is free for the next snapshot.
+TEST_F(SnapshotTest, AFullDiskLeavesNoCutOffFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "file-size limits are a POSIX facility";
+#else
+  show(0, 0, 64, 16);
+  snapshot_write(false);
+  const std::vector<uint8_t> first = read("zyn0001.bmp").file;
+  show(0, 0, 320, 240);
+  // Room for nothing, for the header only, for part of the rows, and for all but the last
+  // trailing byte (which fails only when the file is closed).
+  for (rlim_t room : {rlim_t(0), rlim_t(54), rlim_t(100000), rlim_t(230455)}) {
+    {
+      const FileSizeLimit full(room);
+      snapshot_write(false);
+    }
+    EXPECT_EQ(files(), std::vector<std::string>{"zyn0001.bmp"}) << room << " bytes of room";
+    EXPECT_EQ(read("zyn0001.bmp").file, first) << room << " bytes of room";
+  }
+  {
+    const FileSizeLimit enough(230456);
+    snapshot_write(false);
+  }
+  EXPECT_EQ(files(), (std::vector<std::string>{"zyn0001.bmp", "zyn0002.bmp"}));
+  EXPECT_EQ(read("zyn0002.bmp").file.size(), 230456u);
+#endif
+}
+
+// A folder where nothing can be created loses the snapshot without a word (made here by
+// removing the working folder, which blocks even a user whom permissions do not).
+TEST_F(SnapshotTest, AFolderThatCannotBeWrittenToLosesTheSnapshotSilently) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a working folder cannot be removed while in use";
+#else
+  SIM_Reset();
+  const fs::path gone = fs::current_path() / "gone";
+  fs::create_directories(gone);
+  fs::current_path(gone);
+  fs::remove(gone);
+  show(0, 0, 320, 240);
+  snapshot_write(false);
+  snapshot_write(true);
+  EXPECT_FALSE(fs::exists(gone));
+  EXPECT_TRUE(SIM_MessageBoxes().empty());
+  fs::current_path(gone.parent_path());
+  EXPECT_TRUE(files().empty());
+#endif
 }
 
 TEST_F(SnapshotTest, NoPictureNoFile) {

@@ -93,7 +93,12 @@ int32_t GPU_CALL GPUopen(PlatWindow window) {
 // The window keeps its title, its style and the hook; the device context stays obtained.
 int32_t GPU_CALL GPUclose() {
   displaySuspended = false;
-  if (!presentState.displayOpen) return 0;
+  if (!presentState.displayOpen) {
+    // An open that failed part-way may have left a display behind (in full screen, the
+    // changed display mode with it); it goes now rather than outlive the run.
+    VGA_DisplayRelease();
+    return 0;
+  }
   vram_unlock();
   GPUEMU_VramRelease();
   VGA_DisplayRelease();

@@ -93,6 +93,65 @@ TEST_F(LifecycleTest, AFailedDisplayFailsTheOpenAndLeavesWhatItReached) {
   EXPECT_EQ(SIM_CursorCount(), cursor + 2);
 }
 
+// A host that goes on after GPUopen failed: drawing, display lists, transfers, display
+// programming, vertical blanks, hot keys and window changes, then closing. Nothing crashes,
+// nothing more is reported, an upload made meanwhile is kept, and the close takes away
+// whatever the failed open had built (in full screen, the changed display mode with it).
+TEST_F(LifecycleTest, AHostThatGoesOnAfterAFailedOpen) {
+  struct Case {
+    const char* what;
+    int32_t startFullScreen;
+    SimPixelFormat desktop;
+    SimDisplayOp op;
+  };
+  const Case cases[] = {
+      {"no display object", 0, kSimRgb565, SimDisplayOp::Create},
+      {"no primary surface", 0, kSimRgb565, SimDisplayOp::CreatePrimary},
+      {"no full-screen access", 1, kSimRgb565, SimDisplayOp::SetCooperativeLevel},
+      {"no full-screen primary surface", 1, kSimRgb565, SimDisplayOp::CreatePrimary},
+      {"a palettised desktop", 0, kSimPal8, SimDisplayOp::Count},
+  };
+  for (const Case& c : cases) {
+    SIM_SetDesktop(1024, 768, c.desktop);
+    configure(Settings{c.startFullScreen});
+    ASSERT_EQ(GPUinit(), 0);
+    if (c.op != SimDisplayOp::Count) SIM_InjectFault(c.op, PLAT_DDERR_GENERIC);
+    EXPECT_EQ(GPUopen(window), -1) << c.what;
+    EXPECT_FALSE(presentState.displayOpen) << c.what;
+    const size_t reports = SIM_MessageBoxes().size();
+    EXPECT_GT(reports, 0u) << c.what;
+
+    program(0x01 | 0x20, 480);  // interlaced: every vertical blank presents
+    send({0x02FF0000u, xy(0, 0), xy(64, 32)});                                 // fill
+    send({0x20FFFFFFu, xy(10, 10), xy(200, 20), xy(50, 200)});                 // polygon
+    send({0xA0000000u, xy(300, 300), xy(2, 1), 0x7FFF001Fu});                  // upload
+    send({0xC0000000u, xy(300, 300), xy(2, 1)});                               // download
+    EXPECT_EQ(GPUreadData(), 0x7FFF001Fu) << c.what;
+    HostRam ram;
+    ram.node(0x100, 0xFFFFFF, {0x02001F00u, xy(400, 0), xy(16, 16)});
+    GPUdmaChain(ram.data(), 0x100);
+    for (int32_t k : {PLAT_VK_F5, PLAT_VK_F6, PLAT_VK_F7, PLAT_VK_F8, PLAT_VK_F9}) {
+      SIM_SendMessage(window, PLAT_WM_KEYDOWN, uintptr_t(k), 0);
+      GPUupdateLace();
+    }
+    PLAT_WindowShow(window, PLAT_SW_MINIMIZE);
+    PLAT_WindowShow(window, PLAT_SW_RESTORE);
+    for (int i = 0; i < 10; ++i) GPUupdateLace();
+    EXPECT_EQ(GPUclose(), 0) << c.what;
+    EXPECT_EQ(GPUshutdown(), 0) << c.what;
+    EXPECT_EQ(SIM_MessageBoxes().size(), reports) << c.what << ": " << SIM_MessageBoxes().back().text;
+    EXPECT_EQ(psx_pixel(300, 300), 0x001Fu) << c.what;
+    EXPECT_EQ(SIM_LiveDisplays() + SIM_LiveSurfaces() + SIM_LiveClippers(), 0) << c.what;
+    EXPECT_EQ(SIM_InvalidHandleCalls(), 0) << c.what;
+    EXPECT_EQ(SIM_Screen().width, 1024) << c.what << ": the desktop mode is not back";
+    EXPECT_EQ(SIM_Screen().height, 768) << c.what << ": the desktop mode is not back";
+    EXPECT_TRUE(std::filesystem::is_empty(".")) << c.what << ": a snapshot without a picture";
+    // The next case starts afresh.
+    TearDown();
+    SetUp();
+  }
+}
+
 // A host procedure that destroys its window at the first resize: in full screen the display
 // set-up still succeeds (it needs the window only before it resizes it), and what comes
 // after it in GPUopen finds no window.

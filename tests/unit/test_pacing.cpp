@@ -84,6 +84,20 @@ TEST_F(PacingTest, LatenessIsMoreThanSixteenMilliseconds) {
   EXPECT_EQ(FrameSkipState, kSkipInStep);
 }
 
+// Both switches are on for any nonzero value, whatever its low byte: a registry value such as
+// 0x100 or a string read as its bytes counts as on.
+TEST_F(PacingTest, AnyNonzeroValueSwitchesLimiterAndSkipOn) {
+  for (int32_t value : {1, 0x100, int32_t(0x80000000u), -1, 0x30}) {
+    gpuConfig.enableVSync = value;
+    gpuConfig.enableFrameSkip = value;
+    blank_at(20000);
+    EXPECT_EQ(blank_at(20005), std::vector<uint32_t>{11}) << value;
+    FrameSkipState = kSkipInStep;
+    blank_at(previousLaceTime + 40);
+    EXPECT_EQ(FrameSkipState, kSkipLate) << value;
+  }
+}
+
 TEST_F(PacingTest, AtTwentyMillisecondsFramesAlternateSkippedAndDrawn) {
   open();
   program(0x01, 240);

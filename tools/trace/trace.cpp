@@ -153,7 +153,7 @@ bool load(const std::string& path, Trace& out, std::string& error) {
 }
 
 Writer::Writer() {
-  out_.insert(out_.end(), kMagic, kMagic + sizeof kMagic);
+  out_.assign(kMagic, kMagic + sizeof kMagic);
   put32(kVersion);
   put32(0);
 }

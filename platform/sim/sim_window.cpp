@@ -541,11 +541,37 @@ void PLAT_EndPaint(PlatWindow handle, PlatPaint* paint) {
   if (paint && paint->dc) PLAT_WindowReleaseDC(handle, paint->dc);
 }
 
+// The pixels canvas_put would write, found a row at a time: a whole client area is filled
+// at every clear of the picture, and asking for each pixel whether it is visible made that
+// the slowest part of the tests that present many frames.
 void PLAT_FillBlack(PlatDC dc, const PlatRect& rect) {
   Canvas c;
   if (!canvas_of(dc, &c)) return;
-  for (int32_t y = rect.top; y < rect.bottom; ++y)
-    for (int32_t x = rect.left; x < rect.right; ++x) canvas_put(c, x, y, 0);
+  PlatRect shown{0, 0, c.width, c.height};
+  PlatRect cover{};
+  if (c.clipWindow) {
+    const Window& w = *c.clipWindow;
+    if (!(w.style & PLAT_WS_VISIBLE) || w.minimized) return;
+    shown = intersect(shown, client_on_screen(w));
+    cover = w.cover;
+  }
+  const int64_t left = std::max<int64_t>(int64_t(c.originX) + rect.left, shown.left);
+  const int64_t right = std::min<int64_t>(int64_t(c.originX) + rect.right, shown.right);
+  const int64_t top = std::max<int64_t>(int64_t(c.originY) + rect.top, shown.top);
+  const int64_t bottom = std::min<int64_t>(int64_t(c.originY) + rect.bottom, shown.bottom);
+  const uint32_t black = pixel_of_colour(c.format, 0), bytes = c.format.bpp / 8;
+  const auto span = [&](int64_t y, int64_t from, int64_t to) {
+    uint8_t* row = c.pixels + size_t(y) * size_t(c.pitch);
+    for (int64_t x = from; x < to; ++x) put_raw(row + size_t(x) * bytes, c.format.bpp, black);
+  };
+  for (int64_t y = top; y < bottom; ++y) {
+    if (is_empty(cover) || y < cover.top || y >= cover.bottom) {
+      span(y, left, right);
+    } else {
+      span(y, left, std::min<int64_t>(right, cover.left));
+      span(y, std::max<int64_t>(left, cover.right), right);
+    }
+  }
 }
 
 PlatFont PLAT_FontCreateFixed() {

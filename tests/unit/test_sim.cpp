@@ -196,6 +196,51 @@ TEST_F(SimTest, ClockKeysShellAndCursor) {
   EXPECT_EQ(SIM_CursorCount(), 1);
 }
 
+// A fill through a window's context blackens exactly the pixels of the client area that are
+// on the screen and not under the covering window, at every depth, and nothing of a hidden
+// or minimised window.
+TEST_F(SimTest, FillBlackReachesOnlyTheVisibleClientArea) {
+  const struct {
+    SimPixelFormat format;
+    uint32_t background;
+  } desktops[] = {{kSimRgb565, 0x5A5A}, {kSimBgr24, 0x5A5A5A}, {kSimBgr32, 0x5A5A5A}, {kSimPal8, 0x5A}};
+  for (const auto& [format, background] : desktops) {
+    SCOPED_TRACE(format.bpp);
+    SIM_SetDesktop(320, 240, format);
+    // Client area (204, 43) to (496, 216): its right part is off the screen.
+    PLAT_WindowSetPos(window, 200, 20, 300, 200, PLAT_SWP_NOZORDER);
+    const PlatRect cover{250, 60, 280, 90};
+    SIM_SetWindowCover(window, cover);
+    const struct {
+      PlatRect fill;  // client coordinates
+      PlatRect hit;   // screen pixels it may reach, before the cover and the screen's edge
+    } cases[] = {{{-5, -5, 1000, 1000}, {204, 43, 496, 216}}, {{40, 10, 90, 30}, {244, 53, 294, 73}}, {{5, 5, 5, 50}, {}}};
+    for (const auto& c : cases) {
+      SIM_FillScreen(background);
+      PlatDC dc = PLAT_WindowGetDC(window);
+      ASSERT_NE(dc, nullptr);
+      PLAT_FillBlack(dc, c.fill);
+      PLAT_WindowReleaseDC(window, dc);
+      int wrong = 0;
+      for (int32_t y = 0; y < 240; ++y)
+        for (int32_t x = 0; x < 320; ++x) {
+          const bool hit = x >= c.hit.left && x < c.hit.right && y >= c.hit.top && y < c.hit.bottom &&
+                           !(x >= cover.left && x < cover.right && y >= cover.top && y < cover.bottom);
+          wrong += SIM_ScreenPixel(x, y) != (hit ? 0u : background);
+        }
+      EXPECT_EQ(wrong, 0) << c.fill.left << "," << c.fill.top;
+    }
+    SIM_SetWindowCover(window, PlatRect{});
+    SIM_FillScreen(background);
+    PLAT_WindowShow(window, PLAT_SW_MINIMIZE);
+    PlatDC dc = PLAT_WindowGetDC(window);
+    PLAT_FillBlack(dc, PlatRect{0, 0, 1000, 1000});
+    PLAT_WindowReleaseDC(window, dc);
+    PLAT_WindowShow(window, PLAT_SW_RESTORE);
+    EXPECT_EQ(SIM_ScreenPixel(210, 50), background);
+  }
+}
+
 TEST_F(SimTest, TheCardAcceptsOnlyItsModes) {
   PlatDirectDraw* d = nullptr;
   ASSERT_EQ(PLAT_DisplayCreate(&d), PLAT_DD_OK);

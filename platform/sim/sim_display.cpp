@@ -71,6 +71,31 @@ void lose_all() {
   for (Surface* s : surfaces) s->lost = true;
 }
 
+}  // namespace
+
+void put_raw_run(uint8_t* at, uint32_t bpp, uint32_t value, size_t count) {
+  if (count == 0) return;
+  put_raw(at, bpp, value);
+  // Every further block is a copy of the pixels already written, twice as many each time.
+  const size_t bytes = bpp / 8;
+  for (size_t done = 1; done < count;) {
+    const size_t n = std::min(done, count - done);
+    std::memcpy(at + done * bytes, at, n * bytes);
+    done += n;
+  }
+}
+
+namespace {
+
+// The desktop mode back, losing every surface when that changes the screen.
+void restore_desktop() {
+  const bool same = theScreen.width == desktopWidth && theScreen.height == desktopHeight &&
+                    std::memcmp(&theScreen.format, &desktopFormat, sizeof desktopFormat) == 0;
+  if (same) return;
+  set_screen(desktopWidth, desktopHeight, desktopFormat);
+  lose_all();
+}
+
 // Counts the call and answers an injected fault when one is due.
 bool injected(SimDisplayOp op, PlatResult* result) {
   ++calls[int(op)];
@@ -107,12 +132,18 @@ const Window* clip_window(Surface* s) {
   return window(s->clipper->window);
 }
 
-// Whether a write to pixel (x, y) of the surface passes its clipper.
-bool passes_clipper(Surface* s, const Memory& m, const Window* w, int32_t x, int32_t y) {
-  if (x < 0 || y < 0 || x >= m.width || y >= m.height) return false;
-  if (!s->clipper) return true;
-  if (!s->primary) return true;
-  return w && pixel_visible(*w, x, y);
+// The columns [left, right) of row y of a surface's memory that a write reaches: those
+// inside the memory and, on the primary surface with a clipper, in the visible part of the
+// clipper's window (none when it has no window). Up to two runs; how many there are.
+int reachable_runs(Surface* s, const Memory& m, const Window* w, int32_t y, int32_t left, int32_t right,
+                   ColumnRun runs[2]) {
+  if (y < 0 || y >= m.height) return 0;
+  left = std::max(left, 0);
+  right = std::min(right, m.width);
+  if (s->clipper && s->primary) return w ? visible_runs(*w, y, left, right, runs) : 0;
+  if (left >= right) return 0;
+  runs[0] = {left, right};
+  return 1;
 }
 
 // The common refusals of an operation that touches a surface's pixels.
@@ -249,6 +280,9 @@ PlatResult PLAT_DisplaySetCooperativeLevel(PlatDirectDraw* d, PlatWindow w, uint
   if (!live(d)) return count_invalid_handle(), PLAT_DDERR_INVALIDOBJECT;
   if (level != PLAT_DDSCL_NORMAL && level != PLAT_DDSCL_EXCLUSIVE_FULLSCREEN) return PLAT_DDERR_INVALIDPARAMS;
   if (level == PLAT_DDSCL_EXCLUSIVE_FULLSCREEN && !window(w)) return PLAT_DDERR_NOHWND;
+  // Through IDirectDraw2 the mode that an exclusive owner set ends with its exclusive use,
+  // whether or not it asked for the desktop mode back itself.
+  if (d->level == PLAT_DDSCL_EXCLUSIVE_FULLSCREEN && level != PLAT_DDSCL_EXCLUSIVE_FULLSCREEN) restore_desktop();
   d->level = level;
   d->window = w;
   return PLAT_DD_OK;
@@ -273,12 +307,7 @@ PlatResult PLAT_DisplayRestoreMode(PlatDirectDraw* d) {
   PlatResult r;
   if (injected(SimDisplayOp::RestoreMode, &r)) return r;
   if (!live(d)) return count_invalid_handle(), PLAT_DDERR_INVALIDOBJECT;
-  const bool same = theScreen.width == desktopWidth && theScreen.height == desktopHeight &&
-                    std::memcmp(&theScreen.format, &desktopFormat, sizeof desktopFormat) == 0;
-  if (!same) {
-    set_screen(desktopWidth, desktopHeight, desktopFormat);
-    lose_all();
-  }
+  restore_desktop();
   return PLAT_DD_OK;
 }
 
@@ -286,6 +315,7 @@ PlatResult PLAT_DisplayRelease(PlatDirectDraw* d) {
   PlatResult r;
   if (injected(SimDisplayOp::ReleaseDisplay, &r)) return r;
   if (!live(d)) return count_invalid_handle(), PLAT_DDERR_INVALIDOBJECT;
+  if (d->level == PLAT_DDSCL_EXCLUSIVE_FULLSCREEN) restore_desktop();
   displays.erase(d);
   delete d;
   return PLAT_DD_OK;
@@ -373,9 +403,13 @@ PlatResult PLAT_SurfaceFill(Surface* s, const PlatRect& rect, uint32_t colour) {
   if (!s->clipper && !inside(rect, m.width, m.height)) return PLAT_DDERR_INVALIDRECT;
   const Window* w = clip_window(s);
   const uint32_t bytes = m.format.bpp / 8;
-  for (int32_t y = rect.top; y < rect.bottom; ++y)
-    for (int32_t x = rect.left; x < rect.right; ++x)
-      if (passes_clipper(s, m, w, x, y)) put_raw(m.pixels + size_t(y) * m.pitch + size_t(x) * bytes, m.format.bpp, colour);
+  for (int32_t y = rect.top; y < rect.bottom; ++y) {
+    ColumnRun runs[2];
+    const int n = reachable_runs(s, m, w, y, rect.left, rect.right, runs);
+    for (int i = 0; i < n; ++i)
+      put_raw_run(m.pixels + size_t(y) * m.pitch + size_t(runs[i].left) * bytes, m.format.bpp, colour,
+                  size_t(runs[i].right - runs[i].left));
+  }
   return PLAT_DD_OK;
 }
 
@@ -407,11 +441,20 @@ PlatResult PLAT_SurfaceBlt(Surface* target, const PlatRect* targetRect, Surface*
   const Window* w = clip_window(target);
   for (int64_t y = 0; y < dh; ++y) {
     const int64_t sy = y * sh / dh;
-    for (int64_t x = 0; x < dw; ++x) {
-      const int32_t tx = int32_t(dr.left + x), ty = int32_t(dr.top + y);
-      if (!passes_clipper(target, dm, w, tx, ty)) continue;
-      const int64_t sx = x * sw / dw;
-      std::memcpy(dm.pixels + size_t(ty) * dm.pitch + size_t(tx) * bytes, &from[size_t(sy * sw + sx) * bytes], bytes);
+    const int32_t ty = int32_t(dr.top + y);
+    ColumnRun runs[2];
+    const int n = reachable_runs(target, dm, w, ty, dr.left, dr.right, runs);
+    for (int i = 0; i < n; ++i) {
+      uint8_t* to = dm.pixels + size_t(ty) * dm.pitch;
+      const uint8_t* row = &from[size_t(sy * sw) * bytes];
+      // Unstretched, a run is one block of the source row.
+      if (sw == dw) {
+        std::memcpy(to + size_t(runs[i].left) * bytes, row + size_t(runs[i].left - dr.left) * bytes,
+                    size_t(runs[i].right - runs[i].left) * bytes);
+        continue;
+      }
+      for (int32_t tx = runs[i].left; tx < runs[i].right; ++tx)
+        std::memcpy(to + size_t(tx) * bytes, row + size_t((tx - dr.left) * sw / dw) * bytes, bytes);
     }
   }
   return PLAT_DD_OK;

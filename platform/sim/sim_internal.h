@@ -45,10 +45,18 @@ PlatRect client_on_screen(const Window& w);
 int32_t visible_region(const Window& w, PlatRect* box);
 // Whether screen pixel (x, y) is in the visible part of the client area.
 bool pixel_visible(const Window& w, int32_t x, int32_t y);
+// The same for a stretch of a row: the columns in [left, right) of screen row y that are
+// visible, as up to two runs (a covering window can split a row); how many there are.
+struct ColumnRun {
+  int32_t left, right;
+};
+int visible_runs(const Window& w, int32_t y, int32_t left, int32_t right, ColumnRun runs[2]);
 
 // Writes one raw pixel value of `bpp` bits at `at`.
 void put_raw(uint8_t* at, uint32_t bpp, uint32_t value);
 uint32_t get_raw(const uint8_t* at, uint32_t bpp);
+// Writes `count` neighbouring raw pixels of one value.
+void put_raw_run(uint8_t* at, uint32_t bpp, uint32_t value, size_t count);
 // The raw pixel value of a GDI colour 0x00BBGGRR in `format`.
 uint32_t pixel_of_colour(const SimPixelFormat& format, uint32_t colour);
 

@@ -202,6 +202,25 @@ bool pixel_visible(const Window& w, int32_t x, int32_t y) {
   return contains(client_on_screen(w), x, y) && !contains(w.cover, x, y);
 }
 
+int visible_runs(const Window& w, int32_t y, int32_t left, int32_t right, ColumnRun runs[2]) {
+  if (!(w.style & PLAT_WS_VISIBLE) || w.minimized) return 0;
+  const Screen& s = screen();
+  const PlatRect client = client_on_screen(w);
+  if (y < 0 || y >= s.height || y < client.top || y >= client.bottom) return 0;
+  left = std::max({left, 0, client.left});
+  right = std::min({right, s.width, client.right});
+  if (left >= right) return 0;
+  const PlatRect& c = w.cover;
+  if (is_empty(c) || y < c.top || y >= c.bottom || c.right <= left || c.left >= right) {
+    runs[0] = {left, right};
+    return 1;
+  }
+  int n = 0;
+  if (left < c.left) runs[n++] = {left, c.left};
+  if (c.right < right) runs[n++] = {c.right, right};
+  return n;
+}
+
 intptr_t deliver(PlatWindow handle, uint32_t message, uintptr_t wparam, intptr_t lparam) {
   Window* w = window(handle);
   if (!w) return 0;
@@ -547,30 +566,17 @@ void PLAT_EndPaint(PlatWindow handle, PlatPaint* paint) {
 void PLAT_FillBlack(PlatDC dc, const PlatRect& rect) {
   Canvas c;
   if (!canvas_of(dc, &c)) return;
-  PlatRect shown{0, 0, c.width, c.height};
-  PlatRect cover{};
-  if (c.clipWindow) {
-    const Window& w = *c.clipWindow;
-    if (!(w.style & PLAT_WS_VISIBLE) || w.minimized) return;
-    shown = intersect(shown, client_on_screen(w));
-    cover = w.cover;
-  }
-  const int64_t left = std::max<int64_t>(int64_t(c.originX) + rect.left, shown.left);
-  const int64_t right = std::min<int64_t>(int64_t(c.originX) + rect.right, shown.right);
-  const int64_t top = std::max<int64_t>(int64_t(c.originY) + rect.top, shown.top);
-  const int64_t bottom = std::min<int64_t>(int64_t(c.originY) + rect.bottom, shown.bottom);
+  // The rectangle in memory coordinates, cut to the canvas.
+  const auto cut = [](int64_t v, int32_t limit) { return int32_t(std::clamp<int64_t>(v, 0, limit)); };
+  const int32_t left = cut(int64_t(c.originX) + rect.left, c.width), right = cut(int64_t(c.originX) + rect.right, c.width);
+  const int32_t top = cut(int64_t(c.originY) + rect.top, c.height), bottom = cut(int64_t(c.originY) + rect.bottom, c.height);
   const uint32_t black = pixel_of_colour(c.format, 0), bytes = c.format.bpp / 8;
-  const auto span = [&](int64_t y, int64_t from, int64_t to) {
+  for (int32_t y = top; y < bottom; ++y) {
+    ColumnRun runs[2] = {{left, right}, {0, 0}};
+    const int n = c.clipWindow ? visible_runs(*c.clipWindow, y, left, right, runs) : (left < right ? 1 : 0);
     uint8_t* row = c.pixels + size_t(y) * size_t(c.pitch);
-    for (int64_t x = from; x < to; ++x) put_raw(row + size_t(x) * bytes, c.format.bpp, black);
-  };
-  for (int64_t y = top; y < bottom; ++y) {
-    if (is_empty(cover) || y < cover.top || y >= cover.bottom) {
-      span(y, left, right);
-    } else {
-      span(y, left, std::min<int64_t>(right, cover.left));
-      span(y, std::max<int64_t>(left, cover.right), right);
-    }
+    for (int i = 0; i < n; ++i)
+      put_raw_run(row + size_t(runs[i].left) * bytes, c.format.bpp, black, size_t(runs[i].right - runs[i].left));
   }
 }
 

@@ -241,6 +241,100 @@ TEST_F(SimTest, FillBlackReachesOnlyTheVisibleClientArea) {
   }
 }
 
+// Fills and copies into the primary surface through a clipper reach exactly the visible part
+// of its window (on the screen, not under the cover); a stretched copy repeats each source
+// pixel, an unstretched one moves it as it is.
+TEST_F(SimTest, FillsAndCopiesThroughAClipperReachOnlyTheVisiblePart) {
+  SIM_SetDesktop(320, 240, kSimBgr24);
+  PLAT_WindowSetPos(window, 200, 20, 300, 200, PLAT_SWP_NOZORDER);  // client (204, 43) to (496, 216)
+  const PlatRect cover{250, 60, 280, 90};
+  SIM_SetWindowCover(window, cover);
+  PlatDirectDraw* d = nullptr;
+  ASSERT_EQ(PLAT_DisplayCreate(&d), PLAT_DD_OK);
+  ASSERT_EQ(PLAT_DisplaySetCooperativeLevel(d, window, PLAT_DDSCL_NORMAL), PLAT_DD_OK);
+  Surface* primary = nullptr;
+  Surface* source = nullptr;
+  PlatClipper* clipper = nullptr;
+  ASSERT_EQ(PLAT_SurfaceCreatePrimary(d, &primary), PLAT_DD_OK);
+  ASSERT_EQ(PLAT_SurfaceCreateOffscreen(d, 60, 40, PlatSurfaceMemory::Any, &source), PLAT_DD_OK);
+  ASSERT_EQ(PLAT_ClipperCreate(d, &clipper), PLAT_DD_OK);
+  ASSERT_EQ(PLAT_ClipperSetWindow(clipper, window), PLAT_DD_OK);
+  // Each source pixel tells its place: x in the low byte, y in the next.
+  uint8_t* pixels = nullptr;
+  int32_t pitch = 0;
+  ASSERT_EQ(PLAT_SurfaceLock(source, &pixels, &pitch), PLAT_DD_OK);
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 60; ++x) {
+      pixels[y * pitch + 3 * x] = uint8_t(x);
+      pixels[y * pitch + 3 * x + 1] = uint8_t(y);
+      pixels[y * pitch + 3 * x + 2] = 0x77;
+    }
+  ASSERT_EQ(PLAT_SurfaceUnlock(source, pixels), PLAT_DD_OK);
+
+  const auto visible = [&](int32_t x, int32_t y) {
+    return x >= 204 && y >= 43 && y < 216 && !(x >= cover.left && x < cover.right && y >= cover.top && y < cover.bottom);
+  };
+  const uint32_t background = 0x5A5A5A;
+  const struct {
+    PlatRect to;
+    bool fill;  // a fill with 0x123456, else a copy of the whole source
+  } cases[] = {{{210, 50, 320, 240}, true}, {{240, 70, 300, 110}, false}, {{230, 50, 290, 130}, false},
+               {{200, 40, 320, 160}, false}};
+  ASSERT_EQ(PLAT_SurfaceSetClipper(primary, clipper), PLAT_DD_OK);
+  for (const auto& c : cases) {
+    SIM_FillScreen(background);
+    const PlatResult r = c.fill ? PLAT_SurfaceFill(primary, c.to, 0x123456) : PLAT_SurfaceBlt(primary, &c.to, source, nullptr);
+    ASSERT_EQ(r, PLAT_DD_OK);
+    const int32_t w = c.to.right - c.to.left, h = c.to.bottom - c.to.top;
+    int wrong = 0;
+    for (int32_t y = 0; y < 240; ++y)
+      for (int32_t x = 0; x < 320; ++x) {
+        uint32_t want = background;
+        if (x >= c.to.left && x < c.to.right && y >= c.to.top && y < c.to.bottom && visible(x, y))
+          want = c.fill ? 0x123456 : 0x770000u | uint32_t((y - c.to.top) * 40 / h) << 8 | uint32_t((x - c.to.left) * 60 / w);
+        wrong += SIM_ScreenPixel(x, y) != want;
+      }
+    EXPECT_EQ(wrong, 0) << c.to.left << "," << c.to.top;
+  }
+  // Without the clipper a fill covers its whole rectangle.
+  ASSERT_EQ(PLAT_SurfaceSetClipper(primary, nullptr), PLAT_DD_OK);
+  SIM_FillScreen(background);
+  ASSERT_EQ(PLAT_SurfaceFill(primary, PlatRect{240, 70, 300, 110}, 0x123456), PLAT_DD_OK);
+  EXPECT_EQ(SIM_ScreenPixel(260, 80), 0x123456u);
+  EXPECT_EQ(SIM_ScreenPixel(299, 109), 0x123456u);
+  EXPECT_EQ(SIM_ScreenPixel(300, 109), background);
+  EXPECT_EQ(PLAT_ClipperRelease(clipper), PLAT_DD_OK);
+  EXPECT_EQ(PLAT_SurfaceRelease(source), PLAT_DD_OK);
+  EXPECT_EQ(PLAT_SurfaceRelease(primary), PLAT_DD_OK);
+  EXPECT_EQ(PLAT_DisplayRelease(d), PLAT_DD_OK);
+}
+
+// As through IDirectDraw2: a mode set by an exclusive owner ends with its exclusive use, by
+// a return to shared use or by the release of the object, and the surfaces are lost.
+TEST_F(SimTest, ExclusiveUseEndsWithTheDesktopMode) {
+  for (bool byRelease : {false, true}) {
+    PlatDirectDraw* d = nullptr;
+    ASSERT_EQ(PLAT_DisplayCreate(&d), PLAT_DD_OK);
+    ASSERT_EQ(PLAT_DisplaySetCooperativeLevel(d, window, PLAT_DDSCL_EXCLUSIVE_FULLSCREEN), PLAT_DD_OK);
+    ASSERT_EQ(PLAT_DisplaySetMode(d, 640, 480, 32), PLAT_DD_OK);
+    Surface* primary = nullptr;
+    ASSERT_EQ(PLAT_SurfaceCreatePrimary(d, &primary), PLAT_DD_OK);
+    if (byRelease) {
+      EXPECT_EQ(PLAT_SurfaceRelease(primary), PLAT_DD_OK);
+      EXPECT_EQ(PLAT_DisplayRelease(d), PLAT_DD_OK);
+    } else {
+      EXPECT_EQ(PLAT_DisplaySetCooperativeLevel(d, window, PLAT_DDSCL_NORMAL), PLAT_DD_OK);
+      SimSurfaceInfo info{};
+      ASSERT_TRUE(SIM_SurfaceInfo(primary, &info));
+      EXPECT_TRUE(info.lost);
+      EXPECT_EQ(PLAT_SurfaceRelease(primary), PLAT_DD_OK);
+      EXPECT_EQ(PLAT_DisplayRelease(d), PLAT_DD_OK);
+    }
+    EXPECT_EQ(SIM_Screen().width, 1024) << byRelease;
+    EXPECT_EQ(SIM_Screen().format.bpp, 16u) << byRelease;
+  }
+}
+
 TEST_F(SimTest, TheCardAcceptsOnlyItsModes) {
   PlatDirectDraw* d = nullptr;
   ASSERT_EQ(PLAT_DisplayCreate(&d), PLAT_DD_OK);

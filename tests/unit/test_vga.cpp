@@ -202,6 +202,28 @@ TEST_F(VgaTest, SetFullScreenSwitchesAnOpenDisplay) {
   EXPECT_EQ(SIM_CooperativeLevel(), PLAT_DDSCL_NORMAL);
 }
 
+// Closing a full-screen display gives the desktop its own mode back whichever of the steps
+// that ask for it is refused: the restore, the return to shared use (which ends the mode
+// too), or both (the release of the display object ends exclusive use last). Nothing is
+// reported, and the display is gone.
+TEST_F(VgaTest, ClosingFullScreenAlwaysGivesTheDesktopItsModeBack) {
+  const std::vector<std::vector<SimDisplayOp>> refusals = {
+      {SimDisplayOp::RestoreMode},
+      {SimDisplayOp::SetCooperativeLevel},
+      {SimDisplayOp::RestoreMode, SimDisplayOp::SetCooperativeLevel}};
+  SIM_SetDesktop(1024, 768, kSimBgr24);
+  for (const std::vector<SimDisplayOp>& refused : refusals) {
+    open(640, 480, 16, true);
+    ASSERT_EQ(SIM_Screen().width, 640);
+    for (SimDisplayOp op : refused) SIM_InjectFault(op, PLAT_DDERR_GENERIC);
+    VGA_DisplayRelease();
+    EXPECT_EQ(SIM_Screen().width, 1024) << refused.size();
+    EXPECT_EQ(SIM_Screen().format.bpp, 24u) << refused.size();
+    EXPECT_EQ(SIM_LiveDisplays(), 0);
+    EXPECT_TRUE(SIM_MessageBoxes().empty());
+  }
+}
+
 TEST_F(VgaTest, AFailedSwitchFallsBackToTheModeInForce) {
   open(640, 480, 16);
   SIM_InjectFault(SimDisplayOp::SetCooperativeLevel, PLAT_DDERR_GENERIC);

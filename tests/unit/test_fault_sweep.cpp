@@ -2,15 +2,20 @@
 // mode, a covered window, a 24-bit picture, a snapshot, full screen and back, surfaces lost
 // to another program, minimising and restoring, closing, shutdown) repeated with one display
 // operation failing once at each step where the run calls it, with a lost surface, a busy
-// blitter and a generic failure, on 16- and 32-bit screens. Every run must end without a
-// crash or a hang, with no display object left alive and no handle used after its release,
-// with exactly the reports that failure deserves, and with a next run that shows the picture
-// as if nothing had happened.
+// blitter and a generic failure, on every kind of desktop: the two 16-bit layouts, 24 and 32
+// bits, and the screens the plugin refuses. Every run must end without a crash or a hang,
+// with no display object left alive, no handle used after its release and no surface left
+// locked, with exactly the reports that failure deserves, and with a next run that shows the
+// picture as if nothing had happened (or, on a refused screen, refuses it the same way).
+//
+// One case per desktop and code, so that the build can run them side by side.
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "POS/dd_errors.h"
+#include "POS/vga_internal.h"
 #include "tests/unit/present_support.h"
 
 namespace {
@@ -26,14 +31,40 @@ const char* op_name(SimDisplayOp op) {
   return names[int(op)];
 }
 
+// A desktop, and the layout the card gives its full-screen modes of the same depth (a card
+// with a 555 desktop has 555 modes). `refusal` is the whole message with which the plugin
+// refuses the screen at its format check, or none for a screen it serves.
 struct Desktop {
   const char* name;
   SimPixelFormat format;
+  const char* refusal;
 };
-const Desktop kDesktops[] = {{"565", kSimRgb565}, {"32", kSimBgr32}};
+// The library's message for a screen of fewer than 16 bits per pixel, with that number.
+std::string low_depth_message(int bpp) {
+  return "Sorry but this display driver requires\nyou to run at at least 16 bit color\nit's almost 1999 and if you "
+         "have enough\nCPU power to run a PlayStation emulator\nthen I'm sure you are able to switch your\ndesktop "
+         "to 16 bit color.\nRemeber to switch in full-screen for better\nperformance\n\nQuitting. " +
+         std::to_string(bpp);
+}
+const std::string kLowDepth8 = low_depth_message(8);
+const Desktop kDesktops[] = {
+    {"Rgb565", kSimRgb565, nullptr},
+    {"Rgb555", kSimRgb555, nullptr},
+    {"Bgr24", kSimBgr24, nullptr},
+    {"Bgr32", kSimBgr32, nullptr},
+    // Three bytes red first: a layout the rasteriser has no display type for. The run stops
+    // at the open with the display left set up, which the close must still take down.
+    {"Rgb24", kSimRgb24, "Unsupported video format 0x00000018\n\nQuitting."},
+    // Palettised: the display is released at once.
+    {"Pal8", kSimPal8, kLowDepth8.c_str()},
+};
 
-const std::vector<PlatResult> kEveryCode = {PLAT_DDERR_SURFACELOST, PLAT_DDERR_WASSTILLDRAWING, PLAT_DDERR_GENERIC};
-const std::vector<PlatResult> kGenericOnly = {PLAT_DDERR_GENERIC};
+struct Code {
+  const char* name;
+  PlatResult code;
+};
+const Code kCodes[] = {
+    {"Lost", PLAT_DDERR_SURFACELOST}, {"Busy", PLAT_DDERR_WASSTILLDRAWING}, {"Generic", PLAT_DDERR_GENERIC}};
 
 // Where a failure of each operation may be reported: the caption of the report and, where
 // it is fixed, its text (otherwise the name of the result).
@@ -82,10 +113,6 @@ bool always_reported(SimDisplayOp op, PlatResult code) {
 // What a report may be followed by, with the library's name as caption.
 constexpr const char* kCannotOpen = "Cannot open display\nQuitting.";
 constexpr const char* kConversionBuffer = "vctf_ccbuffer: can't allocate buffer for color conversion";
-bool is_low_depth_message(const std::string& text) {
-  return text.rfind("Sorry but this display driver requires", 0) == 0 && text.size() > 11 &&
-         text.compare(text.size() - 11, 11, "Quitting. 0") == 0;
-}
 
 // Releases are left out: on the real system a release only drops a reference and cannot
 // fail, while a refused release in the model keeps its object (and its primary surface
@@ -94,17 +121,36 @@ bool is_release(SimDisplayOp op) {
   return op == SimDisplayOp::ReleaseDisplay || op == SimDisplayOp::ReleaseSurface || op == SimDisplayOp::ReleaseClipper;
 }
 
-class FaultSweepTest : public PresentTest {
+struct SweepCase {
+  const Desktop* desktop;
+  const Code* code;
+};
+
+class FaultSweepTest : public PresentTest, public ::testing::WithParamInterface<SweepCase> {
  protected:
   void SetUp() override {
     home_ = std::filesystem::current_path();
     PresentTest::SetUp();
   }
 
-  // Back to a fresh model between runs (the fixture's own start).
+  void TearDown() override {
+    PresentTest::TearDown();
+    // The fixture's folder is named after the test, whose parameterised name holds a '/':
+    // the folder above it goes too once no other case uses it.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::temp_directory_path() / ("lumevo-present-" + name.substr(0, name.find('/'))),
+                            ec);
+  }
+
+  const Desktop& desktop() const { return *GetParam().desktop; }
+
+  // Back to a fresh model between runs (the fixture's own start), on this case's desktop.
   void fresh() {
     std::filesystem::current_path(home_);
     PresentTest::SetUp();
+    SIM_SetDesktop(1024, 768, desktop().format);
+    SIM_SetModeFormat(desktop().format);
   }
 
   intptr_t key(int32_t code) { return SIM_SendMessage(window, PLAT_WM_KEYDOWN, uintptr_t(code), 0); }
@@ -159,25 +205,60 @@ class FaultSweepTest : public PresentTest {
     };
   }
 
+  // Between two calls of the host no surface of the display stays locked: a lock lasts for
+  // one copy, and a surface left locked refuses every later fill, copy and device context.
+  static void check_unlocked(const std::string& where) {
+    for (Surface* surface : {vgaPrimary, vga_ccbuffer.surface}) {
+      SimSurfaceInfo info{};
+      if (surface && SIM_SurfaceInfo(surface, &info)) {
+        EXPECT_FALSE(info.locked) << where;
+      }
+    }
+    EXPECT_EQ(VGA_Screen.pixels, nullptr) << where;
+    EXPECT_EQ(vga_ccbuffer.pixels, nullptr) << where;
+  }
+
+  // After the close nothing of the display is left alive, and the desktop has its own mode.
+  void check_closed(const std::string& where) const {
+    EXPECT_EQ(SIM_LiveDisplays() + SIM_LiveSurfaces() + SIM_LiveClippers(), 0) << where;
+    const SimScreen screen = SIM_Screen();
+    EXPECT_EQ(screen.width, 1024) << where;
+    EXPECT_EQ(screen.height, 768) << where;
+    EXPECT_EQ(screen.format.bpp, desktop().format.bpp) << where;
+    EXPECT_EQ(screen.format.redMask, desktop().format.redMask) << where;
+  }
+
+  // The reports of a run without faults: none, or the refusal of the screen.
+  void check_clean_reports(const std::vector<SimMessageBox>& boxes, const std::string& where) const {
+    if (!desktop().refusal) {
+      EXPECT_TRUE(boxes.empty()) << where << ": " << boxes.front().caption << " " << boxes.front().text;
+      return;
+    }
+    ASSERT_EQ(boxes.size(), 1u) << where;
+    EXPECT_EQ(boxes[0].caption, kLibraryName) << where;
+    EXPECT_EQ(boxes[0].text, desktop().refusal) << where;
+  }
+
   // Per step, how often each operation is called in a run without faults.
-  std::vector<std::vector<int>> clean_calls(const SimPixelFormat& desktop) {
+  std::vector<std::vector<int>> clean_calls() {
     fresh();
-    SIM_SetDesktop(1024, 768, desktop);
     std::vector<std::vector<int>> calls;
+    const std::string where = std::string(desktop().name) + " desktop, no failure";
     for (auto& step : steps()) {
       std::vector<int> before(kOps);
       for (int op = 0; op < kOps; ++op) before[op] = SIM_CallCount(SimDisplayOp(op));
       step();
+      check_unlocked(where);
       calls.emplace_back(kOps);
       for (int op = 0; op < kOps; ++op) calls.back()[op] = SIM_CallCount(SimDisplayOp(op)) - before[op];
     }
-    EXPECT_TRUE(SIM_MessageBoxes().empty()) << SIM_MessageBoxes().front().caption;
-    EXPECT_EQ(SIM_LiveDisplays() + SIM_LiveSurfaces() + SIM_LiveClippers(), 0);
+    check_clean_reports(SIM_MessageBoxes(), where);
+    check_closed(where);
     return calls;
   }
 
   // Checks the reports of a run with `op` failing once with `code`.
-  static void check_reports(SimDisplayOp op, PlatResult code, const std::string& where) {
+  void check_reports(SimDisplayOp op, PlatResult code, const std::string& where) const {
     const std::vector<SimMessageBox>& boxes = SIM_MessageBoxes();
     const std::vector<Site> sites = sites_of(op);
     size_t i = 0;
@@ -200,6 +281,7 @@ class FaultSweepTest : public PresentTest {
     }
     // A display set-up that failed, and a screen whose description could not be read, end
     // the picture with the library's own message.
+    bool ended = false;
     if (reported && i < boxes.size() && boxes[i].caption == kLibraryName) {
       const bool setupSite = boxes[0].caption != "POS/Bmp : 134" && boxes[0].caption != "POS/Vga : 90" &&
                              boxes[0].caption != "POS/Vga : 94" && op != SimDisplayOp::CreateOffscreen &&
@@ -207,10 +289,20 @@ class FaultSweepTest : public PresentTest {
                              op != SimDisplayOp::Restore;
       EXPECT_TRUE(setupSite) << where << ": " << boxes[i].text;
       if (boxes[0].caption == "POS/Vga : 458") {
-        EXPECT_TRUE(is_low_depth_message(boxes[i].text)) << where << boxes[i].text;
+        // No description, no depth: the screen counts as one of 0 bits per pixel.
+        EXPECT_EQ(boxes[i].text, low_depth_message(0)) << where;
       } else {
         EXPECT_EQ(boxes[i].text, kCannotOpen) << where;
       }
+      ended = true;
+      ++i;
+    }
+    // On a screen the plugin refuses, an open that reached the format check ends with the
+    // refusal (the later steps call no display operation that could fail).
+    if (desktop().refusal && !ended) {
+      ASSERT_LT(i, boxes.size()) << where << ": screen not refused";
+      EXPECT_EQ(boxes[i].caption, kLibraryName) << where;
+      EXPECT_EQ(boxes[i].text, desktop().refusal) << where;
       ++i;
     }
     EXPECT_EQ(i, boxes.size()) << where << ": unexpected report " << (i < boxes.size() ? boxes[i].caption : "") << " "
@@ -220,29 +312,39 @@ class FaultSweepTest : public PresentTest {
     }
   }
 
-  // After a run that went wrong, the next one must show the picture again.
+  // After a run that went wrong, the next one must show the picture again: pure green, the
+  // display type's own pixel on a 16-bit screen and the green byte alone on a deeper one
+  // (whose fourth byte carries nothing). A refused screen is refused again, as at first.
   void check_next_run(const std::string& where) {
     SIM_ClearMessageBoxes();
     ASSERT_EQ(GPUinit(), 0) << where;
-    ASSERT_EQ(GPUopen(window), 0) << where;
-    program(0x01, 240);
-    frame();
-    EXPECT_TRUE(presentState.displayOpen) << where;
-    EXPECT_EQ(client_width(), 640) << where;
-    const uint32_t green = colourTables.convTable[kPsxGreen];
-    EXPECT_EQ(VGA_IsFullScreen(), false) << where;
-    if (VGA_Screen.bpp == 16) {
-      EXPECT_EQ(client_pixel(100, 100), green) << where;
+    if (desktop().refusal) {
+      EXPECT_EQ(GPUopen(window), -1) << where;
+      EXPECT_FALSE(presentState.displayOpen) << where;
+      check_clean_reports(SIM_MessageBoxes(), where + ", next run");
     } else {
-      EXPECT_NE(client_pixel(100, 100), 0u) << where;
+      ASSERT_EQ(GPUopen(window), 0) << where;
+      program(0x01, 240);
+      frame();
+      EXPECT_TRUE(presentState.displayOpen) << where;
+      EXPECT_EQ(client_width(), 640) << where;
+      EXPECT_EQ(VGA_IsFullScreen(), false) << where;
+      EXPECT_EQ(VGA_Screen.bpp, desktop().format.bpp) << where;
+      const bool deep = VGA_Screen.bpp > 16;
+      const uint32_t green = deep ? 0x00F800u : colourTables.convTable[kPsxGreen];
+      EXPECT_EQ(client_pixel(100, 100) & (deep ? 0xFFFFFFu : 0xFFFFu), green) << where;
+      EXPECT_TRUE(SIM_MessageBoxes().empty()) << where << ": " << SIM_MessageBoxes().front().caption;
     }
-    EXPECT_TRUE(SIM_MessageBoxes().empty()) << where << ": " << SIM_MessageBoxes().front().caption;
     GPUclose();
     GPUshutdown();
+    check_closed(where + ", next run");
   }
 
-  void sweep(const Desktop& desktop, const std::vector<PlatResult>& codes) {
-    const std::vector<std::vector<int>> calls = clean_calls(desktop.format);
+  void sweep() {
+    const Desktop& d = desktop();
+    const PlatResult code = GetParam().code->code;
+    const std::string text = DD_ErrorName(code), codeName = text.substr(0, text.find('\n'));
+    const std::vector<std::vector<int>> calls = clean_calls();
     const size_t stepCount = calls.size();
     int runs = 0;
     for (size_t at = 0; at < stepCount; ++at) {
@@ -251,39 +353,48 @@ class FaultSweepTest : public PresentTest {
         // one armed before the next step that does.
         const SimDisplayOp op = SimDisplayOp(o);
         if (calls[at][o] == 0 || is_release(op)) continue;
-        for (PlatResult code : codes) {
-          const std::string where = std::string(desktop.name) + "-bit desktop, " + op_name(op) + " failing with " +
-                                    DD_ErrorName(code) + " at step " + std::to_string(at);
-          fresh();
-          SIM_SetDesktop(1024, 768, desktop.format);
-          std::vector<std::function<void()>> run = steps();
-          for (size_t s = 0; s < run.size(); ++s) {
-            if (s == at) SIM_InjectFault(op, code);
-            run[s]();
-          }
-          // The last step closes; whatever is still open goes now, as an unload would.
-          VGA_DisplayRelease();
-          ++runs;
-          // The clean run calls the operation in this step, so the failure is always met.
-          check_reports(op, code, where);
-          EXPECT_EQ(SIM_InvalidHandleCalls(), 0) << where;
-          EXPECT_EQ(SIM_LiveDisplays() + SIM_LiveSurfaces() + SIM_LiveClippers(), 0) << where;
-          check_next_run(where);
-          if (::testing::Test::HasFailure()) return;
+        const std::string where = std::string(d.name) + " desktop, " + op_name(op) + " failing with " + codeName +
+                                  " at step " + std::to_string(at);
+        fresh();
+        std::vector<std::function<void()>> run = steps();
+        for (size_t s = 0; s < run.size(); ++s) {
+          if (s == at) SIM_InjectFault(op, code);
+          run[s]();
+          check_unlocked(where + ", after step " + std::to_string(s));
         }
+        ++runs;
+        // The clean run calls the operation in this step, so the failure is always met.
+        check_reports(op, code, where);
+        EXPECT_EQ(SIM_InvalidHandleCalls(), 0) << where;
+        check_closed(where);
+        check_next_run(where);
+        if (::testing::Test::HasFailure()) return;
       }
     }
     EXPECT_GT(runs, 0);
+    RecordProperty("runs", runs);
   }
 
  private:
   std::filesystem::path home_;
 };
 
-// Every code on the desktop the plugin meets most; on a 32-bit desktop, whose runs take the
-// same paths with other converters, the generic failure (a sweep costs minutes under the
-// sanitizers).
-TEST_F(FaultSweepTest, EveryDisplayFailureOnA565Desktop) { sweep(kDesktops[0], kEveryCode); }
-TEST_F(FaultSweepTest, GenericDisplayFailuresOnA32BitDesktop) { sweep(kDesktops[1], kGenericOnly); }
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.desktop->name << " desktop, " << c.code->name; }
+
+std::vector<SweepCase> every_case() {
+  std::vector<SweepCase> cases;
+  for (const Desktop& d : kDesktops)
+    for (const Code& c : kCodes) cases.push_back({&d, &c});
+  return cases;
+}
+
+// Rgb565_Lost, Rgb565_Busy, ...: the names the build's test list runs them by.
+std::string case_name(const ::testing::TestParamInfo<SweepCase>& info) {
+  return std::string(info.param.desktop->name) + "_" + info.param.code->name;
+}
+
+TEST_P(FaultSweepTest, EveryOperationFailingAtEveryStep) { sweep(); }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FaultSweepTest, ::testing::ValuesIn(every_case()), case_name);
 
 }  // namespace

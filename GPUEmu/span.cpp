@@ -327,10 +327,36 @@ void span_tex_mod_semi(uint16_t* row, int32_t n) {
 
 // Textured and Gouraud-modulated: every pixel has its own levels. 15-bit textures are
 // modulated like CLUT colours, so such polygons are drawn rather than left out.
+
+// How a pixel's 5-bit level is read from an interpolated colour: held to 0..31, or taken as
+// it is on rows whose levels are known to stay inside.
+struct HeldLevel {
+  static uint32_t at(int32_t c) { return level5(c); }
+};
+struct InsideLevel {
+  static uint32_t at(int32_t c) { return uint32_t(colour_level(c)); }
+};
+
+// True when a colour stepped across `pixels` pixels stays a level of 0..31 at every one:
+// it starts and ends inside, and the exact values between lie between the two.
+bool levels_inside(const Lerp& c, int32_t pixels) {
+  constexpr int64_t kEnd = int64_t(32) << 16;
+  const int64_t last = int64_t(c.value) + int64_t(c.step) * (pixels - 1);
+  return c.value >= 0 && c.value < kEnd && last >= 0 && last < kEnd;
+}
+
+// The modGrey row offset (channel level times 32) of a display pixel's channel at `Shift`.
+template <int Shift>
+constexpr uint32_t grey_row(uint16_t p) {
+  if constexpr (Shift >= 5) return (uint32_t(p) >> (Shift - 5)) & 0x3E0u;
+  else return (uint32_t(p) << (5 - Shift)) & 0x3E0u;
+}
+
 template <class Px>
 void span_tex_gouraud(uint16_t* row, int32_t n) {
   const SpanState& s = spanState;
   const AreaColumns area = area_columns();
+  // `pixel(dst, u, v, r, g, b, level)` draws one pixel from the interpolated fields.
   const auto rows = [&](auto&& pixel) {
     for (; n > 0; --n, row += kVramWidth) {
       SpanRow sp;
@@ -340,24 +366,34 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
         Lerp r = span_lerp(sp.left->r, sp.right->r, sp, sp.ws);
         Lerp g = span_lerp(sp.left->g, sp.right->g, sp, sp.ws);
         Lerp b = span_lerp(sp.left->b, sp.right->b, sp, sp.ws);
-        for (int32_t x = sp.ws; x < sp.we; ++x) {
-          pixel(row + x, u.value, v.value, level5(r.value), level5(g.value), level5(b.value));
-          u.value = wrap_add(u.value, u.step);
-          v.value = wrap_add(v.value, v.step);
-          r.value = wrap_add(r.value, r.step);
-          g.value = wrap_add(g.value, g.step);
-          b.value = wrap_add(b.value, b.step);
-        }
+        const auto run = [&](auto level) {
+          uint16_t* at = row + sp.ws;
+          for (int32_t k = sp.we - sp.ws; k > 0; --k, ++at) {
+            pixel(at, u.value, v.value, r.value, g.value, b.value, level);
+            u.value = wrap_add(u.value, u.step);
+            v.value = wrap_add(v.value, v.step);
+            r.value = wrap_add(r.value, r.step);
+            g.value = wrap_add(g.value, g.step);
+            b.value = wrap_add(b.value, b.step);
+          }
+        };
+        const int32_t pixels = sp.we - sp.ws;
+        if (levels_inside(r, pixels) && levels_inside(g, pixels) && levels_inside(b, pixels)) run(InsideLevel{});
+        else run(HeldLevel{});
       }
       advance_sides<kFieldsUV | kFieldsRGB>();
     }
   };
   const uint32_t* grey = colourTables.modGrey;
   const auto by_colour = [&](auto path) {
-    rows([&](uint16_t* at, int32_t u, int32_t v, uint32_t lr, uint32_t lg, uint32_t lb) {
-      if (const uint16_t c = path.colour(u, v))
-        *at = modulate_grey<Px>(grey + (Px::red(c) << 5), grey + (Px::green(c) << 5), grey + (Px::blue(c) << 5), lr,
-                                lg, lb);
+    rows([&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
+      using Level = decltype(level);
+      if (const uint16_t c = path.colour(u, v)) {
+        const uint32_t m = (grey[grey_row<Px::redShift>(c) + Level::at(r)] & Px::redMask) |
+                           (grey[grey_row<Px::greenShift>(c) + Level::at(g)] & Px::greenMask) |
+                           (grey[grey_row<Px::blueShift>(c) + Level::at(b)] & Px::blueMask);
+        *at = uint16_t(m);
+      }
     });
   };
 
@@ -366,14 +402,16 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
       const Path4 path{s.texelBase, s.clutBase};
       const ExpandedClutEntry* clut = s.expanded_clut;
       if (s.zero_entry_flag) {
-        rows([&](uint16_t* at, int32_t u, int32_t v, uint32_t lr, uint32_t lg, uint32_t lb) {
+        rows([&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
+          using Level = decltype(level);
           const ExpandedClutEntry& e = clut[path.index(u, v)];
-          if (e.raw != 0) *at = modulate_grey<Px>(e.rowRed, e.rowGreen, e.rowBlue, lr, lg, lb);
+          if (e.raw != 0) *at = modulate_grey<Px>(e.rowRed, e.rowGreen, e.rowBlue, Level::at(r), Level::at(g), Level::at(b));
         });
       } else {
-        rows([&](uint16_t* at, int32_t u, int32_t v, uint32_t lr, uint32_t lg, uint32_t lb) {
+        rows([&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
+          using Level = decltype(level);
           const ExpandedClutEntry& e = clut[path.index(u, v)];
-          *at = modulate_grey<Px>(e.rowRed, e.rowGreen, e.rowBlue, lr, lg, lb);
+          *at = modulate_grey<Px>(e.rowRed, e.rowGreen, e.rowBlue, Level::at(r), Level::at(g), Level::at(b));
         });
       }
       break;

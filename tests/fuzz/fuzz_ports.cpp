@@ -2,13 +2,19 @@
 // programming, which presents frames), data and status reads, transfer-mode writes,
 // vertical blanks and the hot keys, on an open display of the simulated platform.
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/present_state.h"
 
 namespace {
 
+// Every input starts from a freshly loaded plugin opened on a new window, so that a finding
+// reproduces from its input alone.
 PlatWindow open_plugin() {
-  SIM_SetMessageBoxEcho(false);
-  SIM_Reset();
-  SIM_RegSet("Software\\Tarnwick\\Corvane Pro\\GPU\\Lumevo", "Start Full-screen", 0);
+  GPUclose();
+  GPUshutdown();
+  reset_present_state();
+  drawState = initial_draw_state();
+  std::memset(psxVram, 0, sizeof psxVram);
+  SIM_RegSet(kConfigKey, "Start Full-screen", 0);
   PlatWindow w = SIM_CreateWindow("fuzz", PLAT_WS_OVERLAPPEDWINDOW | PLAT_WS_VISIBLE, 0, 0, 660, 520);
   GPUinit();
   GPUopen(w);
@@ -21,7 +27,7 @@ constexpr uint32_t kKeys[] = {0x20, 0x74, 0x75, 0x76, 0x78};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static PlatWindow window = open_plugin();
+  const PlatWindow window = open_plugin();
   for (size_t at = 0; at + 5 <= size; at += 5) {
     const uint32_t w = input_word(data, size, at + 1);
     switch (data[at] % 9) {

@@ -16,6 +16,7 @@
 #include "GPU/present_internal.h"
 #include "GPUEmu/poly.h"
 #include "POS/pos.h"
+#include "tests/present_state.h"
 #include "tests/unit/test_support.h"
 
 struct Settings {
@@ -36,31 +37,8 @@ class PresentTest : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
 
-    VGA_DisplayRelease();
-    VGA_SetFullScreen(false);
-    SIM_Reset();
-    SIM_SetMessageBoxEcho(false);
-    SIM_SetTime(1000);
-    reset_ports();
     reset_core(16);
-    GPUEMU_VramRelease();
-    displayState = DisplayState{};
-    presentState = PresentationState{};
-    presentationCount = 0;
-    frameCount = 0;
-    lastRequestedWidth = lastRequestedHeight = lastRequestedDepth = 0;
-    displaySetupActive = false;
-    fpsSampleCount = 0;
-    lastSampleTime = 0;
-    frameRate = 0.0f;
-    effectiveBlitMode = 0;
-    previousLaceTime = 0;
-    previousWindowProc = nullptr;
-    moveGuard = false;
-    displaySuspended = false;
-    windowDC = nullptr;
-    windowDCOwner = nullptr;
-    poly_counter = 0;
+    reset_present_state();
     set_area(0, 0, 1023, 511);
     configure(Settings{});
     window = SIM_CreateWindow("Host", PLAT_WS_VISIBLE | PLAT_WS_OVERLAPPEDWINDOW, 100, 50, 660, 520);

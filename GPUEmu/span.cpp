@@ -94,11 +94,25 @@ using BlendRows = const uint16_t (*)[32 * 32];
 
 BlendRows blend_rows() { return colourTables.blendTable[drawState.blendMode & 3]; }
 
+// A channel's 5-bit level times 32, the row of that level in the [first * 32 + second]
+// tables, from a value holding the channel at `Shift`; other bits are dropped.
+template <int Shift>
+constexpr uint32_t level_row(uint32_t p) {
+  if constexpr (Shift >= 5) return (p >> (Shift - 5)) & 0x3E0u;
+  else return (p << (5 - Shift)) & 0x3E0u;
+}
+
+// Blends a foreground whose channels come in values holding each at its place.
+template <class Px>
+inline uint16_t blend_channels(BlendRows t, uint32_t red, uint32_t green, uint32_t blue, uint16_t bk) {
+  return uint16_t(t[kChannelRed][level_row<Px::redShift>(red) | Px::red(bk)] |
+                  t[kChannelGreen][level_row<Px::greenShift>(green) | Px::green(bk)] |
+                  t[kChannelBlue][level_row<Px::blueShift>(blue) | Px::blue(bk)]);
+}
+
 template <class Px>
 inline uint16_t blend(BlendRows t, uint16_t f, uint16_t bk) {
-  return uint16_t(t[kChannelRed][(Px::red(f) << 5) | Px::red(bk)] |
-                  t[kChannelGreen][(Px::green(f) << 5) | Px::green(bk)] |
-                  t[kChannelBlue][(Px::blue(f) << 5) | Px::blue(bk)]);
+  return blend_channels<Px>(t, f, f, f, bk);
 }
 
 template <class Px>
@@ -315,11 +329,15 @@ template <class Px>
 void span_tex_mod_semi(uint16_t* row, int32_t n) {
   if (drawState.texMode == kTex4Bit && spanState.premodulated) return span_tex_raw_semi<Px>(row, n);
   const BlendRows t = blend_rows();
+  const uint16_t* modRed = spanState.modRowRed;
+  const uint16_t* modGreen = spanState.modRowGreen;
+  const uint16_t* modBlue = spanState.modRowBlue;
   with_texture_path([&](auto path) {
     textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
       if (const uint16_t c = path.colour(u, v)) {
-        const uint16_t m = modulate<Px>(c);
-        *at = (c & Px::maskBit) ? blend<Px>(t, m, *at) : m;
+        // The modulated channels go to the blend as they are, never packed and taken apart.
+        const uint32_t red = modRed[Px::red(c)], green = modGreen[Px::green(c)], blue = modBlue[Px::blue(c)];
+        *at = (c & Px::maskBit) ? blend_channels<Px>(t, red, green, blue, *at) : uint16_t(red | green | blue);
       }
     });
   });
@@ -343,13 +361,6 @@ bool levels_inside(const Lerp& c, int32_t pixels) {
   constexpr int64_t kEnd = int64_t(32) << 16;
   const int64_t last = int64_t(c.value) + int64_t(c.step) * (pixels - 1);
   return c.value >= 0 && c.value < kEnd && last >= 0 && last < kEnd;
-}
-
-// The modGrey row offset (channel level times 32) of a display pixel's channel at `Shift`.
-template <int Shift>
-constexpr uint32_t grey_row(uint16_t p) {
-  if constexpr (Shift >= 5) return (uint32_t(p) >> (Shift - 5)) & 0x3E0u;
-  else return (uint32_t(p) << (5 - Shift)) & 0x3E0u;
 }
 
 template <class Px>
@@ -389,9 +400,9 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
     rows([&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
       using Level = decltype(level);
       if (const uint16_t c = path.colour(u, v)) {
-        const uint32_t m = (grey[grey_row<Px::redShift>(c) + Level::at(r)] & Px::redMask) |
-                           (grey[grey_row<Px::greenShift>(c) + Level::at(g)] & Px::greenMask) |
-                           (grey[grey_row<Px::blueShift>(c) + Level::at(b)] & Px::blueMask);
+        const uint32_t m = (grey[level_row<Px::redShift>(c) + Level::at(r)] & Px::redMask) |
+                           (grey[level_row<Px::greenShift>(c) + Level::at(g)] & Px::greenMask) |
+                           (grey[level_row<Px::blueShift>(c) + Level::at(b)] & Px::blueMask);
         *at = uint16_t(m);
       }
     });

@@ -182,24 +182,59 @@ void with_texture_path(Body&& body) {
   }
 }
 
+// Walks the rows of a band with each row's set-up done one row ahead: the written part
+// and the starting values of row k + 1 are worked out before row k's pixels, so that work
+// overlaps those pixels rather than waiting behind the hard-to-predict end of their loop.
+// `prepare(sp)` gives a row's starting values, read from the sides before they step;
+// `draw(dst, values, pixels)` draws the row's written part from dst.
+template <int Fields, class Prepare, class Draw>
+void rows_ahead(uint16_t* row, int32_t n, Prepare&& prepare, Draw&& draw) {
+  using Values = decltype(prepare(std::declval<const SpanRow&>()));
+  struct Ahead {
+    int32_t ws = 0, pixels = 0;  // pixels is 0 when the row writes nothing
+    Values values{};
+  };
+  const AreaColumns area = area_columns();
+  const auto set_up = [&]() {
+    Ahead a;
+    SpanRow sp;
+    if (span_row(area, sp)) {
+      a.ws = sp.ws;
+      a.pixels = sp.we - sp.ws;
+      a.values = prepare(sp);
+    }
+    advance_sides<Fields>();
+    return a;
+  };
+  if (n <= 0) return;
+  Ahead cur = set_up();
+  for (; n > 1; --n, row += kVramWidth) {
+    const Ahead next = set_up();
+    if (cur.pixels > 0) draw(row + cur.ws, cur.values, cur.pixels);
+    cur = next;
+  }
+  if (cur.pixels > 0) draw(row + cur.ws, cur.values, cur.pixels);
+}
+
 // The row loop of the textured fillers that interpolate u and v only: `pixel(dst, u, v)`
 // draws one pixel.
 template <class Pixel>
 void textured_rows(uint16_t* row, int32_t n, Pixel&& pixel) {
-  const AreaColumns area = area_columns();
-  for (; n > 0; --n, row += kVramWidth) {
-    SpanRow sp;
-    if (span_row(area, sp)) {
-      Lerp u = span_lerp(sp.left->u, sp.right->u, sp, sp.ws);
-      Lerp v = span_lerp(sp.left->v, sp.right->v, sp, sp.ws);
-      for (int32_t x = sp.ws; x < sp.we; ++x) {
-        pixel(row + x, u.value, v.value);
-        u.value = wrap_add(u.value, u.step);
-        v.value = wrap_add(v.value, v.step);
-      }
-    }
-    advance_sides<kFieldsUV>();
-  }
+  struct UV {
+    Lerp u, v;
+  };
+  rows_ahead<kFieldsUV>(
+      row, n,
+      [](const SpanRow& sp) {
+        return UV{span_lerp(sp.left->u, sp.right->u, sp, sp.ws), span_lerp(sp.left->v, sp.right->v, sp, sp.ws)};
+      },
+      [&](uint16_t* at, UV uv, int32_t pixels) {
+        for (; pixels > 0; --pixels, ++at) {
+          pixel(at, uv.u.value, uv.v.value);
+          uv.u.value = wrap_add(uv.u.value, uv.u.step);
+          uv.v.value = wrap_add(uv.v.value, uv.v.step);
+        }
+      });
 }
 
 // ---------------------------------------------------------------------------------------

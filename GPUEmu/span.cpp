@@ -270,35 +270,46 @@ void span_flat_semi(uint16_t* row, int32_t n) {
 // writes one or two pixels.
 template <class Px, class Put>
 void gouraud_rows(uint16_t* row, int32_t n, Put&& put) {
-  const AreaColumns area = area_columns();
-  for (; n > 0; --n, row += kVramWidth) {
-    SpanRow sp;
-    if (span_row(area, sp)) {
-      int32_t x = sp.ws;
-      const auto colour_at = [&](int32_t at) {
-        return Px::pack(level5(span_lerp(sp.left->r, sp.right->r, sp, at).value),
-                        level5(span_lerp(sp.left->g, sp.right->g, sp, at).value),
-                        level5(span_lerp(sp.left->b, sp.right->b, sp, at).value));
-      };
-      if (x & 1) {
-        // An odd first pixel shares the colour of its partner if the partner is in the span.
-        put(row + x, colour_at(x - 1 >= sp.xl ? x - 1 : x), 1);
-        ++x;
-      }
-      Lerp r = span_lerp(sp.left->r, sp.right->r, sp, x);
-      Lerp g = span_lerp(sp.left->g, sp.right->g, sp, x);
-      Lerp b = span_lerp(sp.left->b, sp.right->b, sp, x);
-      const int32_t r2 = wrap_add(r.step, r.step), g2 = wrap_add(g.step, g.step), b2 = wrap_add(b.step, b.step);
-      for (; x + 1 < sp.we; x += 2) {
-        put(row + x, Px::pack(level5(r.value), level5(g.value), level5(b.value)), 2);
-        r.value = wrap_add(r.value, r2);
-        g.value = wrap_add(g.value, g2);
-        b.value = wrap_add(b.value, b2);
-      }
-      if (x < sp.we) put(row + x, Px::pack(level5(r.value), level5(g.value), level5(b.value)), 1);
-    }
-    advance_sides<kFieldsRGB>();
-  }
+  struct Start {
+    Lerp r, g, b;        // at the first pixel of a pair
+    uint16_t oddColour;  // of an odd first pixel
+    bool odd;
+  };
+  rows_ahead<kFieldsRGB>(
+      row, n,
+      [](const SpanRow& sp) {
+        Start st{};
+        int32_t x = sp.ws;
+        if (x & 1) {
+          // An odd first pixel shares the colour of its partner if the partner is in the span.
+          const int32_t at = x - 1 >= sp.xl ? x - 1 : x;
+          st.oddColour = Px::pack(level5(span_lerp(sp.left->r, sp.right->r, sp, at).value),
+                                  level5(span_lerp(sp.left->g, sp.right->g, sp, at).value),
+                                  level5(span_lerp(sp.left->b, sp.right->b, sp, at).value));
+          st.odd = true;
+          ++x;
+        }
+        st.r = span_lerp(sp.left->r, sp.right->r, sp, x);
+        st.g = span_lerp(sp.left->g, sp.right->g, sp, x);
+        st.b = span_lerp(sp.left->b, sp.right->b, sp, x);
+        return st;
+      },
+      [&](uint16_t* at, Start st, int32_t pixels) {
+        if (st.odd) {
+          put(at, st.oddColour, 1);
+          ++at;
+          --pixels;
+        }
+        const int32_t r2 = wrap_add(st.r.step, st.r.step), g2 = wrap_add(st.g.step, st.g.step),
+                      b2 = wrap_add(st.b.step, st.b.step);
+        for (; pixels > 1; pixels -= 2, at += 2) {
+          put(at, Px::pack(level5(st.r.value), level5(st.g.value), level5(st.b.value)), 2);
+          st.r.value = wrap_add(st.r.value, r2);
+          st.g.value = wrap_add(st.g.value, g2);
+          st.b.value = wrap_add(st.b.value, b2);
+        }
+        if (pixels > 0) put(at, Px::pack(level5(st.r.value), level5(st.g.value), level5(st.b.value)), 1);
+      });
 }
 
 template <class Px>

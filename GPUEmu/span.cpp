@@ -389,9 +389,6 @@ void span_tex_mod_semi(uint16_t* row, int32_t n) {
   });
 }
 
-// Textured and Gouraud-modulated: every pixel has its own levels. 15-bit textures are
-// modulated like CLUT colours, so such polygons are drawn rather than left out.
-
 // How a pixel's 5-bit level is read from an interpolated colour: held to 0..31, or taken as
 // it is on rows whose levels are known to stay inside.
 struct HeldLevel {
@@ -409,6 +406,8 @@ bool levels_inside(const Lerp& c, int32_t pixels) {
   return c.value >= 0 && c.value < kEnd && last >= 0 && last < kEnd;
 }
 
+// Textured and Gouraud-modulated: every pixel has its own levels. 15-bit textures are
+// modulated like CLUT colours, so such polygons are drawn rather than left out.
 template <class Px>
 void span_tex_gouraud(uint16_t* row, int32_t n) {
   const SpanState& s = spanState;

@@ -31,8 +31,7 @@ class PresentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previousDir_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("lumevo-present-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = private_folder();
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);

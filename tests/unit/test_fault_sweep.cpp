@@ -133,16 +133,6 @@ class FaultSweepTest : public PresentTest, public ::testing::WithParamInterface<
     PresentTest::SetUp();
   }
 
-  void TearDown() override {
-    PresentTest::TearDown();
-    // The fixture's folder is named after the test, whose parameterised name holds a '/':
-    // the folder above it goes too once no other case uses it.
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::error_code ec;
-    std::filesystem::remove(std::filesystem::temp_directory_path() / ("lumevo-present-" + name.substr(0, name.find('/'))),
-                            ec);
-  }
-
   const Desktop& desktop() const { return *GetParam().desktop; }
 
   // Back to a fresh model between runs (the fixture's own start), on this case's desktop.

@@ -54,8 +54,7 @@ class SnapshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("lumevo_snapshot_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = private_folder();
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);

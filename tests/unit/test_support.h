@@ -5,9 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <initializer_list>
 #include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "GPU/exports.h"
 #include "GPU/gpu.h"
@@ -23,6 +31,22 @@ inline void reset_core(int displayType = 15) {
   std::memset(psxVram, 0, sizeof psxVram);
   GPUEMU_VramInit();
   vram_lock();
+}
+
+// A folder for the running test alone, named after its suite, its name and the process, so
+// that test programs run side by side (or by several people on one machine) never share
+// one. Not created here.
+inline std::filesystem::path private_folder() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+#ifdef _WIN32
+  const long pid = long(_getpid());
+#else
+  const long pid = long(getpid());
+#endif
+  std::string name = std::string("lumevo-") + test->test_suite_name() + "-" + test->name() + "-" + std::to_string(pid);
+  for (char& c : name)
+    if (c == '/' || c == '\\') c = '-';
+  return std::filesystem::temp_directory_path() / name;
 }
 
 // GP0 words as the console sends them, and the data port they go through.

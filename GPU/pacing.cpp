@@ -21,9 +21,11 @@ void GPU_CALL GPUupdateLace() {
     displayState.interlaceField ^= 1;
     if (displayState.current.width > 0 && displayState.current.height > 0) frame_present();
   }
-  // The interval includes the previous call's presentation and sleep. It is taken without
-  // sign, as the clock wraps: a blank 2^31 ms or more after the one before (the first blank
-  // of a machine up for 25 days) is simply late, never a wait of days.
+  // The interval runs from the end of the previous call, after its sleep: measured from its
+  // start instead, a blank following a sleep would count that sleep as emulation time and
+  // pass unheld, letting twice the rate through (PacingTest.BlanksAreHeldToOnePerPeriod).
+  // It is taken without sign, as the clock wraps: a blank 2^31 ms or more after the one
+  // before (the first blank of a machine up for 25 days) is simply late, never a wait of days.
   const uint32_t d = t - previousLaceTime;
   if (gpuConfig.enableFrameSkip && FrameSkipState != kSkipSkipping) {
     FrameSkipState = d > kFramePeriodMs ? kSkipLate : kSkipInStep;
@@ -32,5 +34,5 @@ void GPU_CALL GPUupdateLace() {
     if (FrameSkipState == kSkipInStep && !skipKeyFlag) skipFlag = false;
   }
   if (gpuConfig.enableVSync && d < kFramePeriodMs) PLAT_Sleep(kFramePeriodMs - d);
-  previousLaceTime = t;
+  previousLaceTime = PLAT_TimeMs();
 }

@@ -40,7 +40,7 @@ void display_state_commit();
 // Vertical blanks
 // ---------------------------------------------------------------------------------------
 
-// Time taken at the start of the previous GPUupdateLace; 0 before the first.
+// Time at the end of the previous GPUupdateLace, after its sleep; 0 before the first.
 extern uint32_t previousLaceTime;
 
 // ---------------------------------------------------------------------------------------

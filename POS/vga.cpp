@@ -73,12 +73,12 @@ int VGA_DisplaySet(int32_t width, int32_t height, int32_t bpp) {
       report(351, r);
       return -1;
     }
+    // 24 bits first tries 32, then 16. A mode the card refuses goes on in the mode in force,
+    // whatever the depth: the blit engine converts the picture to the screen's, while giving
+    // up would leave no display until the next open (VgaTest.RefusedModesGoOnInTheModeInForce).
     if (PLAT_DisplaySetMode(vgaDisplay, width, height, bpp) != PLAT_DD_OK && bpp == 24 &&
-        PLAT_DisplaySetMode(vgaDisplay, width, height, 32) != PLAT_DD_OK &&
-        PLAT_DisplaySetMode(vgaDisplay, width, height, 16) != PLAT_DD_OK) {
-      VGA_DisplayRelease();
-      return -1;
-    }
+        PLAT_DisplaySetMode(vgaDisplay, width, height, 32) != PLAT_DD_OK)
+      PLAT_DisplaySetMode(vgaDisplay, width, height, 16);
   } else if (const PlatResult r = PLAT_DisplaySetCooperativeLevel(vgaDisplay, vgaWindow, PLAT_DDSCL_NORMAL)) {
     report(372, r);
     return -1;

@@ -30,7 +30,8 @@ enum BlitMode : uint8_t { kBlitStretch = 0, kBlitInterline = 1, kBlitFiltered = 
 extern Bitmap VGA_Screen;
 
 // Opens the display: in full screen the mode width x height x bpp (24 falls back to 32, then
-// 16), in a window a client area of width x height. 0 or -1.
+// 16; a mode the card refuses goes on in the mode in force), in a window a client area of
+// width x height. 0 or -1.
 int VGA_DisplaySet(int32_t width, int32_t height, int32_t bpp);
 // Undoes everything VGA_DisplaySet built; harmless when nothing is set up.
 void VGA_DisplayRelease();

@@ -32,27 +32,43 @@ class PacingTest : public PresentTest {
   bool flip = false;
 };
 
-TEST_F(PacingTest, BlanksFiveMillisecondsApartSleepElevenAndSixteenOrMoreNever) {
-  gpuConfig.enableVSync = 1;
-  EXPECT_TRUE(blank_at(10000).empty());  // the first blank follows time 0
-  for (uint32_t t = 10005; t <= 10025; t += 5) EXPECT_EQ(blank_at(t), std::vector<uint32_t>{11}) << t;
-  EXPECT_TRUE(blank_at(10041).empty());
-  EXPECT_TRUE(blank_at(10100).empty());
-  EXPECT_EQ(blank_at(10115), std::vector<uint32_t>{1});
-  EXPECT_EQ(blank_at(10115), std::vector<uint32_t>{16});
-}
-
-TEST_F(PacingTest, TheIntervalIncludesThePreviousSleep) {
-  // 5 ms of emulation between blanks: the blank after a sleep is already 16 ms on.
-  blank_at(10000);
-  std::vector<uint32_t> sleeps;
-  for (int i = 0; i < 4; ++i) {
-    SIM_AdvanceTime(5);
-    const size_t before = SIM_Sleeps().size();
-    GPUupdateLace();
-    sleeps.push_back(SIM_Sleeps().size() > before ? SIM_Sleeps().back() : 0);
+// A steady emulation: `gap` ms of work between the end of one blank and the next. With the
+// limiter on, each blank ends at least 16 ms after the one before (62.5 per second at most),
+// a blank more than 16 ms after the previous one's end is late, and none of it depends on
+// whether the blank before had to sleep.
+TEST_F(PacingTest, BlanksAreHeldToOnePerPeriod) {
+  struct Case {
+    uint32_t gap;
+    int32_t vsync, frameSkip;
+    uint32_t sleep;  // of every blank after the first
+    int state;       // FrameSkipState after every such blank
+    uint32_t period;  // from the end of one blank to the end of the next
+  } cases[] = {
+      {0, 1, 1, 16, kSkipInStep, 16},  {5, 1, 1, 11, kSkipInStep, 16}, {15, 1, 1, 1, kSkipInStep, 16},
+      {16, 1, 1, 0, kSkipInStep, 16},  {17, 1, 1, 0, kSkipLate, 17},   {20, 1, 1, 0, kSkipLate, 20},
+      {0, 0, 1, 0, kSkipInStep, 0},    {5, 0, 1, 0, kSkipInStep, 5},   {20, 0, 1, 0, kSkipLate, 20},
+      {0, 1, 0, 16, kSkipInStep, 16},  {5, 1, 0, 11, kSkipInStep, 16}, {20, 1, 0, 0, kSkipInStep, 20},
+      {5, 0, 0, 0, kSkipInStep, 5},
+  };
+  constexpr int kBlanks = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "gap " << c.gap << ", VSync " << c.vsync << ", frame skip " << c.frameSkip);
+    gpuConfig.enableVSync = c.vsync;
+    gpuConfig.enableFrameSkip = c.frameSkip;
+    FrameSkipState = kSkipInStep;
+    // The first blank follows time 0: late, never held.
+    EXPECT_TRUE(blank_at(10000).empty());
+    const uint32_t start = PLAT_TimeMs();
+    int wrongSleeps = 0, wrongStates = 0;
+    for (int i = 0; i < kBlanks; ++i) {
+      const std::vector<uint32_t> slept = blank_at(PLAT_TimeMs() + c.gap);
+      wrongSleeps += slept != (c.sleep ? std::vector<uint32_t>{c.sleep} : std::vector<uint32_t>{});
+      wrongStates += FrameSkipState != c.state;
+    }
+    EXPECT_EQ(wrongSleeps, 0);
+    EXPECT_EQ(wrongStates, 0);
+    EXPECT_EQ(PLAT_TimeMs() - start, kBlanks * c.period);
   }
-  EXPECT_EQ(sleeps, (std::vector<uint32_t>{11, 0, 11, 0}));
 }
 
 TEST_F(PacingTest, VSyncOffNeverSleeps) {

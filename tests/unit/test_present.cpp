@@ -266,6 +266,36 @@ TEST_F(PresentationTest, FullScreenAsksForTwentyFourBitsForA24BitPicture) {
   EXPECT_EQ(lastRequestedDepth, 16);
 }
 
+// A card that refuses every full-screen mode (Wine on a screen without them): a 24-bit
+// picture carries on in the mode in force like a 16-bit one, without a message, and the
+// display stays usable for snapshots, later 16-bit pictures and the way back to a window.
+TEST_F(PresentationTest, A24BitPictureOnACardWithoutItsModesGoesOnInTheModeInForce) {
+  SIM_SetDisplayModes({});
+  show(0x01, 240, Settings{1});
+  ASSERT_EQ(SIM_Screen().width, 1024);
+  fill(0, 0, 640, 480, 0xFFFF);  // bytes of 0xFF: 3-byte white pixels
+  program(0x11, 240);
+  EXPECT_TRUE(SIM_MessageBoxes().empty());
+  EXPECT_TRUE(presentState.displayOpen);
+  EXPECT_EQ(lastRequestedDepth, 24);
+  EXPECT_EQ(SIM_Screen().width, 1024);
+  // The picture, centred on the 1024 x 768 desktop mode and converted to its RGB565.
+  EXPECT_EQ(SIM_ScreenPixel(192 + 100, 144 + 100), 0xFFFFu);
+
+  presentState.pendingSnapshot = true;
+  frame_present();
+  EXPECT_TRUE(std::filesystem::exists("zyn0001.bmp"));
+  fill(0, 0, 640, 480, kPsxGreen);
+  program(0x01, 240);
+  EXPECT_EQ(lastRequestedDepth, 16);
+  EXPECT_EQ(SIM_ScreenPixel(192 + 100, 144 + 100), k565Green);
+  presentState.pendingFullScreen = true;
+  frame_present();
+  EXPECT_FALSE(VGA_IsFullScreen());
+  EXPECT_EQ(client_pixel(100, 100), k565Green);
+  EXPECT_TRUE(SIM_MessageBoxes().empty());
+}
+
 // ---------------------------------------------------------------------------------------
 // 24-bit pictures and the whole-VRAM view
 // ---------------------------------------------------------------------------------------

@@ -103,38 +103,35 @@ TEST_F(VgaTest, FullScreenSetUpSetsTheModeAndClearsTheScreen) {
   EXPECT_TRUE(VGA_IsFullScreen());  // the flag stays for the next set-up
 }
 
-TEST_F(VgaTest, TwentyFourBitsFallBackToThirtyTwoThenSixteen) {
+// 24 bits falls back to 32, then 16; a depth the card lacks altogether, 24 included, goes on
+// in the mode in force (the desktop's here) without a message, the display ready.
+TEST_F(VgaTest, RefusedModesGoOnInTheModeInForce) {
   struct Case {
     std::vector<SimDisplayMode> modes;
-    int result;
-    int32_t bpp;
+    int32_t bpp;          // requested
+    int32_t screenWidth;  // of the mode in force
+    int32_t screenBpp;
   } cases[] = {
-      {{{640, 480, 24}, {640, 480, 32}, {640, 480, 16}}, 0, 24},
-      {{{640, 480, 16}, {640, 480, 32}}, 0, 32},
-      {{{640, 480, 16}}, 0, 16},
-      {{{800, 600, 24}}, -1, 0},
+      {{{640, 480, 24}, {640, 480, 32}, {640, 480, 16}}, 24, 640, 24},
+      {{{640, 480, 16}, {640, 480, 32}}, 24, 640, 32},
+      {{{640, 480, 16}}, 24, 640, 16},
+      {{{800, 600, 24}}, 24, 1024, 16},
+      {{}, 24, 1024, 16},
+      {{{640, 480, 32}}, 16, 1024, 16},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.modes.size() << " modes, " << c.bpp << " bits");
     SIM_SetDisplayModes(c.modes);
     VGA_SetFullScreen(true);
-    EXPECT_EQ(VGA_DisplaySet(640, 480, 24), c.result);
-    EXPECT_EQ(VGA_Screen.bpp, c.bpp);
-    if (c.result != 0) {
-      // Given up without a message, and everything built so far is released.
-      EXPECT_EQ(SIM_LiveDisplays(), 0);
-      EXPECT_EQ(SIM_Screen().width, 1024);
-    }
+    EXPECT_EQ(VGA_DisplaySet(640, 480, c.bpp), 0);
+    EXPECT_EQ(SIM_Screen().width, c.screenWidth);
+    EXPECT_EQ(VGA_Screen.width, c.screenWidth);
+    EXPECT_EQ(VGA_Screen.bpp, c.screenBpp);
+    EXPECT_EQ(SIM_CooperativeLevel(), PLAT_DDSCL_EXCLUSIVE_FULLSCREEN);
+    EXPECT_EQ(SIM_LiveDisplays(), 1);
     VGA_DisplayRelease();
   }
   EXPECT_TRUE(SIM_MessageBoxes().empty());
-}
-
-TEST_F(VgaTest, AnotherDepthTheCardLacksGoesOnInTheCurrentMode) {
-  SIM_SetDisplayModes({{640, 480, 32}});
-  open(640, 480, 16, true);
-  EXPECT_EQ(SIM_Screen().width, 1024);
-  EXPECT_EQ(VGA_Screen.width, 1024);
-  EXPECT_EQ(VGA_Screen.bpp, 16);
 }
 
 TEST_F(VgaTest, EveryFailureIsReportedAtItsSite) {

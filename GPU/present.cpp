@@ -67,6 +67,7 @@ void clear_output() {
     BMP_FillRect(&VGA_Screen, PlatRect{0, 0, VGA_Screen.width, VGA_Screen.height}, 0);
     return;
   }
+  VGA_ClearClient();
   PlatWindow window = POS_GetHostWindow();
   PlatDC dc = PLAT_WindowGetDC(window);
   if (!dc) return;

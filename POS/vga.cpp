@@ -156,6 +156,19 @@ int VGA_SetFullScreen(bool on) {
   return VGA_DisplaySet(requestedWidth, requestedHeight, requestedDepth) == 0 ? 0 : -1;
 }
 
+void VGA_ClearClient() {
+  if (fullScreen || !VGA_Screen.surface || !vgaClipper) return;
+  PlatRect client{};
+  PLAT_WindowGetClientRect(vgaWindow, &client);
+  int32_t left = client.left, top = client.top, right = client.right, bottom = client.bottom;
+  PLAT_WindowClientToScreen(vgaWindow, &left, &top);
+  PLAT_WindowClientToScreen(vgaWindow, &right, &bottom);
+  // The row copies of the blit engine take the clipper off; it keeps the fill off other
+  // windows, and BMP_FillRect cuts off what lies past the screen.
+  PLAT_SurfaceSetClipper(vgaPrimary, vgaClipper);
+  BMP_FillRect(&VGA_Screen, PlatRect{left, top, right, bottom}, 0);
+}
+
 int vga_visibility(PlatWindow window) {
   PlatRect desktop{}, client{};
   PLAT_DesktopRect(&desktop);

@@ -39,6 +39,11 @@ bool VGA_IsFullScreen();
 // Switches an open display between window and full screen, falling back to the mode in force
 // when the switch fails; before a display exists it only records the mode. 0 or -1.
 int VGA_SetFullScreen(bool on);
+// Windowed display only: fills the display window's client area on the primary surface with
+// black, through the clipper. A display layer that keeps its own copy of the primary surface
+// never sees a fill through the window's device context, and would go on showing the old
+// picture in whatever the next frames leave untouched (the rows between interline rows).
+void VGA_ClearClient();
 // 0: the client area is on the desktop and uncovered; 1: partly covered or off the
 // desktop; 2: nothing of it is visible.
 int vga_visibility(PlatWindow window);

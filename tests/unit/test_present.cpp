@@ -525,6 +525,34 @@ TEST_F(PresentationTest, AClearRequestBlackensTheClientAreaOrTheScreen) {
   EXPECT_EQ(SIM_ScreenPixel(639, 479), 0u);
 }
 
+// In a window the clear also goes through the display's own fill on the primary surface:
+// a display layer with its own copy of that surface never sees the window's device context.
+// The fill goes through the clipper, which the stretch's row copies took off: it spares a
+// covering window, and the part of the window past the screen is cut off, not refused.
+TEST_F(PresentationTest, AWindowedClearAlsoFillsTheClientAreaOnThePrimarySurface) {
+  open();
+  fill(0, 0, 320, 240, kPsxRed);
+  program(0x01, 240);
+  SimSurfaceInfo info;
+  ASSERT_TRUE(SIM_SurfaceInfo(VGA_Screen.surface, &info));
+  ASSERT_FALSE(info.clipped);
+  PLAT_WindowSetPos(window, 700, 100, 0, 0, PLAT_SWP_NOSIZE | PLAT_SWP_NOZORDER);
+  int32_t cx = 0, cy = 0;
+  PLAT_WindowClientToScreen(window, &cx, &cy);
+  SIM_SetWindowCover(window, PlatRect{cx, cy, cx + 100, cy + 100});
+  SIM_FillScreen(0xFFFF);
+  const int fills = SIM_CallCount(SimDisplayOp::Fill);
+  presentState.clearRequest = true;
+  frame_housekeeping();
+  EXPECT_EQ(SIM_CallCount(SimDisplayOp::Fill), fills + 1);
+  ASSERT_TRUE(SIM_SurfaceInfo(VGA_Screen.surface, &info));
+  EXPECT_TRUE(info.clipped);
+  EXPECT_EQ(SIM_ScreenPixel(cx + 50, cy + 50), 0xFFFFu);  // the covering window
+  EXPECT_EQ(SIM_ScreenPixel(cx + 200, cy + 200), 0u);
+  EXPECT_EQ(SIM_ScreenPixel(1023, cy + 200), 0u);
+  EXPECT_TRUE(SIM_MessageBoxes().empty());
+}
+
 TEST_F(PresentationTest, APendingToggleSwitchesAtTheNextPresentation) {
   show(0x01, 240);
   fill(0, 0, 320, 240, kPsxGreen);

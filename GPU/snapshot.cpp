@@ -8,6 +8,7 @@
 #include "GPU/logo.h"
 #include "GPU/present.h"
 #include "GPUEmu/gpuemu.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -47,17 +48,18 @@ void build_header(uint8_t* header, uint32_t width, uint32_t height) {
   put32(header + 42, kPixelsPerMetre);
 }
 
-// The first free name of the numbered series, created for writing; none when every number up
-// to the last one is taken or the file cannot be created. `name` receives the name.
+// The first free name of the numbered series, created for writing; none when no number up
+// to the one after the last is free. `name` receives the name. Each name is created
+// exclusively: whatever already bears it (a file that cannot be read, a folder, a link
+// pointing anywhere) keeps the number, and is never written through or replaced
+// (SnapshotTest.EntriesThatBearANameAreSkippedAndLeftAlone). A folder where nothing can be
+// created at all refuses every number in turn, and the snapshot is lost as before.
 FILE* create_next_file(char (&name)[32]) {
-  for (long n = 1;; ++n) {
+  for (long n = 1; n <= kLastNumber + 1; ++n) {
     std::snprintf(name, sizeof name, "zyn%04ld.bmp", n);
-    FILE* existing = std::fopen(name, "rb");
-    if (!existing) break;
-    std::fclose(existing);
-    if (n > kLastNumber) return nullptr;
+    if (FILE* file = PLAT_FileCreateNew(name)) return file;
   }
-  return std::fopen(name, "wb");
+  return nullptr;
 }
 
 // The pixels [first, last) of a picture row of w pixels that lie wholly inside a plane row

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #if defined(_WIN32)
 #define PLAT_CALLBACK __stdcall
@@ -288,3 +289,13 @@ void PLAT_Sleep(uint32_t ms);
 
 // Asks the shell to perform the verb "open" on `target`; false when it could not.
 bool PLAT_ShellOpen(PlatWindow owner, const char* target);
+
+// ---------------------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------------------
+
+// Creates the file `name` for writing, only where nothing of that name exists yet: an
+// existing file (readable or not), folder or link, even a link that points nowhere, is left
+// as it is and never followed. The new, empty file open for writing (close it with fclose),
+// or none: the name is taken, or nothing can be created there.
+std::FILE* PLAT_FileCreateNew(const char* name);

@@ -1,7 +1,11 @@
 // The simulated system services: pixel helpers shared by the display and GDI parts, key
 // states, scripted modal dialogs, recorded message boxes and shell requests, the in-memory
 // registry, the virtual clock, and the reset of the whole model.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -307,3 +311,23 @@ void PLAT_Sleep(uint32_t ms) {
 void SIM_SetTime(uint32_t ms) { now = ms; }
 void SIM_AdvanceTime(uint32_t ms) { now += ms; }
 const std::vector<uint32_t>& SIM_Sleeps() { return sleeps; }
+
+// ---------------------------------------------------------------------------------------
+// Files: the real file system of the process
+// ---------------------------------------------------------------------------------------
+
+std::FILE* PLAT_FileCreateNew(const char* name) {
+  // O_EXCL fails on any existing entry of the name, a link included, and never follows one.
+#ifdef _WIN32
+  const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+#else
+  const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    close(fd);
+    unlink(name);
+  }
+  return file;
+}

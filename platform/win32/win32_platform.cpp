@@ -5,6 +5,9 @@
 #include <mmsystem.h>
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include "platform/platform.h"
 
 namespace {
@@ -422,4 +425,22 @@ void PLAT_Sleep(uint32_t ms) { Sleep(ms); }
 
 bool PLAT_ShellOpen(PlatWindow owner, const char* target) {
   return reinterpret_cast<INT_PTR>(ShellExecuteA(hwnd(owner), "open", target, nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+}
+
+// ---------------------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------------------
+
+std::FILE* PLAT_FileCreateNew(const char* name) {
+  // CREATE_NEW fails on any existing entry of the name and does not follow a link.
+  HANDLE h = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  std::FILE* file = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+  if (!file) {
+    if (fd >= 0) _close(fd);
+    else CloseHandle(h);
+    DeleteFileA(name);
+  }
+  return file;
 }

@@ -18,6 +18,7 @@
 #include "GPU/logo.h"
 #include "GPU/present.h"
 #include "test_support.h"
+#include "tests/snapshot_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -154,6 +155,14 @@ TEST_F(SnapshotTest, GivesUpWhenTheNameAfter2000IsTaken) {
   snapshot_write(false);
   EXPECT_EQ(files().size(), 2001u);
   EXPECT_FALSE(fs::exists("zyn2002.bmp"));
+}
+
+// Whatever already bears a snapshot's name keeps it: it is neither written into, written
+// through (a link) nor replaced, and the snapshot goes to the next free number, in the
+// working folder. Gaps are filled first.
+TEST_F(SnapshotTest, EntriesThatBearANameAreSkippedAndLeftAlone) {
+  show(0, 0, 64, 16);
+  snapshot_folders::run(fs::current_path(), 64 * 16 * 3 + 56, [] { snapshot_write(false); });
 }
 
 #ifndef _WIN32

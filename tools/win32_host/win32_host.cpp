@@ -7,7 +7,8 @@
 // GPUopen on a window of its own, the display programmed with GP1, a scene drawn through
 // GPUwriteData and GPUdmaChain, the picture read back from the window, F8 and the snapshot
 // compared with the expected picture, F7, F9 and F5 with the overlay found on the window,
-// F6 to full screen and back, GPUclose and GPUshutdown.
+// F6 to full screen and back, F9 to interline with the rows between the picture's rows read
+// back black, GPUclose and GPUshutdown.
 //
 // Usage: win32_host <path of gpuLumevo.dll>, run in a folder of its own (snapshots and
 // screenshots are written there). Exit code 0 when every check holds.
@@ -166,8 +167,11 @@ Levels levels_of(uint32_t colour) { return {(colour & 0xFF) >> 3, ((colour >> 8)
 
 uint16_t checker(int32_t x, int32_t y) { return ((x / 8) + (y / 8)) % 2 ? kCheckGrey : kCheckWhite; }
 
-// Whether the expected picture fixes pixel (x, y): all but the triangle's bounding box.
-bool scene_known(int32_t x, int32_t y) { return !(x >= 38 && x <= 142 && y >= 148 && y <= 222); }
+// Whether the expected picture fixes pixel (x, y): all but the triangle's bounding box, and
+// the triangle's inside point.
+bool scene_known(int32_t x, int32_t y) {
+  return !(x >= 38 && x <= 142 && y >= 148 && y <= 222) || (x == kTriangleInsideX && y == kTriangleInsideY);
+}
 
 Levels scene_levels(int32_t x, int32_t y) {
   if (x == kTriangleInsideX && y == kTriangleInsideY) return levels_of(kTriangleColour);
@@ -247,7 +251,7 @@ int scene_errors(const std::vector<uint32_t>& rgb, int32_t width, int32_t scale,
   for (int32_t y = 0; y < kSceneH * scale; ++y)
     for (int32_t x = 0; x < kSceneW * scale; ++x) {
       const int32_t sx = x / scale, sy = y / scale;
-      if (!scene_known(sx, sy) && !(sx == kTriangleInsideX && sy == kTriangleInsideY)) continue;
+      if (!scene_known(sx, sy)) continue;
       if (notices && x < kNoticeW && y < kNoticeH) continue;
       const uint32_t p = rgb[size_t(y) * size_t(width) + size_t(x)];
       if (!shows(p, scene_levels(sx, sy))) {
@@ -316,7 +320,7 @@ void check_snapshot(const char* name) {
       const bool same = px[0] == l.b * 8 && px[1] == l.g * 8 && px[2] == l.r * 8;
       if (x >= 258 && x <= 314 && fromBottom >= 7 && fromBottom <= 19) {
         logo += !same;
-      } else if ((scene_known(x, y) || (x == kTriangleInsideX && y == kTriangleInsideY)) && !same) {
+      } else if (scene_known(x, y) && !same) {
         if (wrong < 3) std::printf("     snapshot (%d, %d) is %u %u %u\n", int(x), int(y), px[2], px[1], px[0]);
         ++wrong;
       }
@@ -437,6 +441,39 @@ void whole_run(HostLibrary library) {
   check(client_is(window, 2 * kSceneW, 2 * kSceneH), "F6 again: client area 640 x 480");
   check(scene_errors_in_client(window, 2, true) == 0, "F6 again: the scene in the window");
   keep_screenshot("screen-back.bmp", read_client(window, 2 * kSceneW, 2 * kSceneH), 2 * kSceneW, 2 * kSceneH);
+
+  // F9: from stretch to interline. The frame before showed the scene on every row; the
+  // switch clears the client area, and the new frame writes only every other row, so the
+  // rows between must come out black. Wine keeps a copy of the primary surface of its own
+  // that a fill through the window's device context never reaches: these rows are where the
+  // clear on the primary surface itself shows.
+  press(window, PLAT_VK_F9);
+  flip(p);
+  {
+    int between = -1, rows = -1;
+    std::vector<uint32_t> rgb;
+    for (int attempt = 0; attempt < 20 && (between != 0 || rows != 0); ++attempt) {
+      if (attempt) PLAT_Sleep(50);
+      rgb = read_client(window, 2 * kSceneW, 2 * kSceneH);
+      if (rgb.empty()) continue;
+      between = rows = 0;
+      for (int32_t y = 0; y < 2 * kSceneH; ++y)
+        for (int32_t x = 0; x < 2 * kSceneW; ++x) {
+          const int32_t sx = x / 2, sy = y / 2;
+          const uint32_t px = rgb[size_t(y) * 2 * kSceneW + size_t(x)];
+          if (x < kNoticeW && y < kNoticeH) continue;  // the zoom mode's notice
+          if (y % 2) {
+            between += px != 0;
+          } else if (scene_known(sx, sy) && !shows(px, scene_levels(sx, sy))) {
+            ++rows;
+          }
+        }
+    }
+    keep_screenshot("screen-interline.bmp", rgb, 2 * kSceneW, 2 * kSceneH);
+    if (between) std::printf("     %d pixels between the rows are not black\n", between);
+    check(between == 0, "F9 to interline: the rows between the picture's rows are black");
+    check(rows == 0, "F9 to interline: the picture's rows show the scene");
+  }
 
   check(p.close() == 0, "GPUclose");
   PLAT_WindowGetTitle(window, title, sizeof title);

@@ -1,9 +1,12 @@
 // Services of the Win32 test host (tools/), the stand-in for an emulator host: loading the
-// plugin library, a real window with its message pump, and reading the window's pixels back.
+// plugin library, a real window with its message pump, reading the window's pixels back, and
+// the watch that keeps a modal message box from stopping an unattended run.
 // Implemented by platform/win32 only; the plugin itself never calls these.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -33,3 +36,15 @@ bool HOST_ReadScreen(int32_t x, int32_t y, int32_t width, int32_t height, uint32
 // current user, creating the key; and removes a key with its values. False on failure.
 bool HOST_RegSetValue(const char* path, const char* name, uint32_t type, const void* bytes, uint32_t size);
 bool HOST_RegDeleteKey(const char* path);
+
+// A modal box blocks its thread until someone answers it, and nobody answers an unattended
+// run: the watch does. Started once (later calls do nothing), a background thread looks
+// every 50 ms for visible dialog windows of this process (a message box is one), records the
+// caption and text of each and closes it with its OK button. False when it cannot start.
+struct HostMessageBox {
+  std::string caption;
+  std::string text;
+};
+bool HOST_WatchMessageBoxes();
+// Every box the watch has closed so far, in the order they appeared.
+std::vector<HostMessageBox> HOST_MessageBoxesSeen();

@@ -37,7 +37,96 @@ bool read_dc(HDC source, int32_t x, int32_t y, int32_t width, int32_t height, ui
   return ok;
 }
 
+// The watch on message boxes. Only its thread touches `answered`; `seen` is shared.
+CRITICAL_SECTION watchLock;
+std::vector<HostMessageBox> seen;
+std::vector<HWND> answered;  // closed by the watch, perhaps not gone yet
+bool watching = false;
+
+// A window's text, asked of the thread that owns it. A box's modal loop answers at once; a
+// thread that has stopped answering messages is given up on rather than stop the watch.
+std::string window_text(HWND window) {
+  char text[2048];
+  text[0] = '\0';
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 1000,
+                           &length))
+    return std::string();
+  return std::string(text, length < sizeof text ? size_t(length) : sizeof text - 1);
+}
+
+bool class_is(HWND window, const char* name) {
+  char text[32];
+  return GetClassNameA(window, text, sizeof text) > 0 && lstrcmpiA(text, name) == 0;
+}
+
+// A message box's text is the static control 0xFFFF; in any other dialog, the first static
+// control with a text.
+BOOL CALLBACK first_static_text(HWND child, LPARAM out) {
+  if (!class_is(child, "Static")) return TRUE;
+  std::string text = window_text(child);
+  if (text.empty()) return TRUE;
+  *reinterpret_cast<std::string*>(out) = text;
+  return FALSE;
+}
+
+std::string box_text(HWND box) {
+  if (HWND text = GetDlgItem(box, 0xFFFF)) return window_text(text);
+  std::string text;
+  EnumChildWindows(box, first_static_text, reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
+BOOL CALLBACK answer_box(HWND window, LPARAM) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != GetCurrentProcessId() || !IsWindowVisible(window) || !class_is(window, "#32770")) return TRUE;
+  bool known = false;
+  for (HWND h : answered) known = known || h == window;
+  if (!known) {
+    HostMessageBox box{window_text(window), box_text(window)};
+    EnterCriticalSection(&watchLock);
+    seen.push_back(box);
+    LeaveCriticalSection(&watchLock);
+    answered.push_back(window);
+  }
+  // Posted again at every look until the box is gone: a box that was still being set up
+  // may not have taken the first.
+  PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
+  return TRUE;
+}
+
+DWORD WINAPI watch_boxes(void*) {
+  for (;;) {
+    EnumWindows(answer_box, 0);
+    for (size_t i = answered.size(); i-- > 0;)
+      if (!IsWindow(answered[i])) answered.erase(answered.begin() + ptrdiff_t(i));
+    Sleep(50);
+  }
+}
+
 }  // namespace
+
+bool HOST_WatchMessageBoxes() {
+  if (watching) return true;
+  InitializeCriticalSection(&watchLock);
+  HANDLE thread = CreateThread(nullptr, 0, watch_boxes, nullptr, 0, nullptr);
+  if (!thread) {
+    DeleteCriticalSection(&watchLock);
+    return false;
+  }
+  CloseHandle(thread);
+  watching = true;
+  return true;
+}
+
+std::vector<HostMessageBox> HOST_MessageBoxesSeen() {
+  if (!watching) return {};
+  EnterCriticalSection(&watchLock);
+  std::vector<HostMessageBox> boxes = seen;
+  LeaveCriticalSection(&watchLock);
+  return boxes;
+}
 
 HostLibrary HOST_LoadLibrary(const char* path) { return LoadLibraryA(path); }
 void HOST_FreeLibrary(HostLibrary library) { FreeLibrary(static_cast<HMODULE>(library)); }

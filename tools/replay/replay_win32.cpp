@@ -1,6 +1,7 @@
 // The Win32 replay host: loads gpuLumevo.dll, gives it a top-level window of its own and
 // plays a GPU trace through its exports, as an emulator host would. Snapshots (F8) land in
-// the output folder; on request a picture of the window after chosen frames.
+// the output folder; on request a picture of the window after chosen frames. Any message box
+// the plugin shows is closed and fails the replay.
 //
 // Usage: lumevo_replay_win32 [--out DIR] [--screenshot N,N,...] [--fullscreen] DLL TRACE
 #include <cstdio>
@@ -36,6 +37,18 @@ void screenshot(uint32_t frame) {
     std::fprintf(stderr, "lumevo_replay_win32: cannot write %s\n", name);
 }
 
+// The plugin's message boxes are modal: the watch closes them so that the replay goes on, and
+// every one of them fails it. The number of boxes, each printed with its caption and text.
+size_t report_boxes() {
+  const std::vector<HostMessageBox> boxes = HOST_MessageBoxesSeen();
+  for (const HostMessageBox& box : boxes) {
+    std::string text;
+    for (char c : box.text) text += c == '\n' ? std::string("\\n") : std::string(1, c);
+    std::fprintf(stderr, "lumevo_replay_win32: message box \"%s\": \"%s\"\n", box.caption.c_str(), text.c_str());
+  }
+  return boxes.size();
+}
+
 int usage() {
   std::fprintf(stderr, "usage: lumevo_replay_win32 [--out DIR] [--screenshot N,N,...] [--fullscreen] DLL TRACE\n");
   return 2;
@@ -52,6 +65,10 @@ int main(int argc, char** argv) {
   trace::Trace t;
   if (!load_and_enter("lumevo_replay_win32", options.paths[1], options.out, t)) return 1;
 
+  if (!HOST_WatchMessageBoxes()) {
+    std::fprintf(stderr, "lumevo_replay_win32: cannot watch for message boxes\n");
+    return 1;
+  }
   HostLibrary library = HOST_LoadLibrary(dll.c_str());
   if (!library) {
     std::fprintf(stderr, "lumevo_replay_win32: cannot load %s\n", dll.c_str());
@@ -94,6 +111,7 @@ int main(int argc, char** argv) {
 
   if (init() != 0 || open(window) != 0) {
     std::fprintf(stderr, "lumevo_replay_win32: the plugin did not open its display\n");
+    report_boxes();
     return 1;
   }
   HOST_PumpMessages();
@@ -103,5 +121,6 @@ int main(int argc, char** argv) {
   HOST_DestroyWindow(window);
   HOST_FreeLibrary(library);
 
-  return report(options.paths[1], s, false);
+  const int result = report(options.paths[1], s, false);
+  return report_boxes() ? 1 : result;
 }

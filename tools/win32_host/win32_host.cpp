@@ -8,13 +8,16 @@
 // GPUwriteData and GPUdmaChain, the picture read back from the window, F8 and the snapshot
 // compared with the expected picture, F7, F9 and F5 with the overlay found on the window,
 // F6 to full screen and back, F9 to interline with the rows between the picture's rows read
-// back black, GPUclose and GPUshutdown.
+// back black, GPUclose and GPUshutdown. A watch closes any message box from the start (the
+// plugin's boxes are modal and would stop the run for good); one put up on purpose proves it,
+// and any other fails the run.
 //
 // Usage: win32_host <path of gpuLumevo.dll>, run in a folder of its own (snapshots and
 // screenshots are written there). Exit code 0 when every check holds.
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "GPU/exports.h"
@@ -33,6 +36,40 @@ int failures = 0;
 void check(bool ok, const char* what) {
   std::printf("%s %s\n", ok ? "ok  " : "FAIL", what);
   ++(ok ? passes : failures);
+}
+
+// A box's text on one line.
+std::string one_line(const std::string& text) {
+  std::string line;
+  for (char c : text) line += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return line;
+}
+
+// The watch on message boxes must be seen to work, or a broken one would let every run
+// pass: a box put up here as the plugin puts up its own (through POS_MessageBox, owned by
+// the host's window) must come back closed, its caption and text recorded. Were it missed,
+// this call would wait until the test's time limit, which fails the test as well.
+size_t boxesOnPurpose = 0;
+void prove_watch(PlatWindow owner) {
+  const size_t before = HOST_MessageBoxesSeen().size();
+  POS_SetHostWindow(owner);
+  POS_MessageBox("Lumevo test host", 42, "A box on purpose,\nclosed by the watch");
+  const std::vector<HostMessageBox> boxes = HOST_MessageBoxesSeen();
+  const bool seen = boxes.size() == before + 1;
+  if (seen)
+    std::printf("     the watch saw \"%s\": \"%s\"\n", boxes.back().caption.c_str(), one_line(boxes.back().text).c_str());
+  check(seen && boxes.back().caption == "Lumevo test host : 42" &&
+            boxes.back().text == "A box on purpose,\nclosed by the watch",
+        "the watch closed a box put up on purpose and read its caption and text");
+  boxesOnPurpose = boxes.size();
+}
+
+// Every other box came from the plugin, and would have stopped an unattended run.
+void check_no_boxes() {
+  const std::vector<HostMessageBox> boxes = HOST_MessageBoxesSeen();
+  for (size_t i = boxesOnPurpose; i < boxes.size(); ++i)
+    std::printf("     message box \"%s\": \"%s\"\n", boxes[i].caption.c_str(), one_line(boxes[i].text).c_str());
+  check(boxes.size() == boxesOnPurpose, "no message box from the plugin");
 }
 
 struct Export {
@@ -488,6 +525,7 @@ int main(int argc, char** argv) {
     std::printf("usage: win32_host <gpuLumevo.dll>\n");
     return 2;
   }
+  check(HOST_WatchMessageBoxes(), "the watch on message boxes started");
   HostLibrary plugin = HOST_LoadLibrary(argv[1]);
   check(plugin != nullptr, "LoadLibrary of the plugin");
   if (!plugin) return 1;
@@ -527,6 +565,7 @@ int main(int argc, char** argv) {
   check(window != nullptr, "host window");
   if (!window) return 1;
   HOST_PumpMessages();
+  prove_watch(window);
   POS_SetHostWindow(window);
   VGA_SetFullScreen(false);
   check(VGA_DisplaySet(2 * kWidth, 2 * kHeight, 16) == 0, "VGA_DisplaySet in a window");
@@ -590,6 +629,7 @@ int main(int argc, char** argv) {
   check(shutdown() == 0, "GPUshutdown");
   check(shutdown() == 0, "GPUshutdown again");
   HOST_FreeLibrary(plugin);
+  check_no_boxes();
 
   std::printf("checks: %d passed, %d failed\n", passes, failures);
   return failures == 0 ? 0 : 1;

@@ -8,15 +8,18 @@
 // GPUwriteData and GPUdmaChain, the picture read back from the window, F8 and the snapshot
 // compared with the expected picture, F7, F9 and F5 with the overlay found on the window,
 // F6 to full screen and back, F9 to interline with the rows between the picture's rows read
-// back black, GPUclose and GPUshutdown. A watch closes any message box from the start (the
-// plugin's boxes are modal and would stop the run for good); one put up on purpose proves it,
-// and any other fails the run.
+// back black, GPUclose and GPUshutdown. With --fullscreen, instead, a run with the plugin's
+// defaults (no settings in the registry): GPUopen straight to full screen, the scene and a
+// 24-bit picture read back from the screen, F8 and the snapshot, F6 to the window and back.
+// A watch closes any message box from the start (the plugin's boxes are modal and would stop
+// the run for good); one put up on purpose proves it, and any other fails the run.
 //
-// Usage: win32_host <path of gpuLumevo.dll>, run in a folder of its own (snapshots and
-// screenshots are written there). Exit code 0 when every check holds.
+// Usage: win32_host [--fullscreen] <path of gpuLumevo.dll>, run in a folder of its own
+// (snapshots and screenshots are written there). Exit code 0 when every check holds.
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,13 +157,33 @@ void clear_client(PlatWindow window) {
 // ---------------------------------------------------------------------------------------
 
 struct Plugin {
+  decltype(&GPUinit) init;
+  decltype(&GPUshutdown) shutdown;
   decltype(&GPUopen) open;
   decltype(&GPUclose) close;
   decltype(&GPUwriteStatus) writeStatus;
   decltype(&GPUwriteData) writeData;
   decltype(&GPUdmaChain) dmaChain;
+  decltype(&GPUupdateLace) updateLace;
   decltype(&GPUgetUserData) getUserData;
 };
+
+Plugin bind(HostLibrary library) {
+  return Plugin{symbol<decltype(&GPUinit)>(library, "GPUinit"),
+                symbol<decltype(&GPUshutdown)>(library, "GPUshutdown"),
+                symbol<decltype(&GPUopen)>(library, "GPUopen"),
+                symbol<decltype(&GPUclose)>(library, "GPUclose"),
+                symbol<decltype(&GPUwriteStatus)>(library, "GPUwriteStatus"),
+                symbol<decltype(&GPUwriteData)>(library, "GPUwriteData"),
+                symbol<decltype(&GPUdmaChain)>(library, "GPUdmaChain"),
+                symbol<decltype(&GPUupdateLace)>(library, "GPUupdateLace"),
+                symbol<decltype(&GPUgetUserData)>(library, "GPUgetUserData")};
+}
+
+bool bound(const Plugin& p) {
+  return p.init && p.shutdown && p.open && p.close && p.writeStatus && p.writeData && p.dmaChain && p.updateLace &&
+         p.getUserData;
+}
 
 // The settings a user would choose for this: a window, the picture at its own size, no
 // limiter and no frame skip (so that no display list of the scene is skipped).
@@ -367,12 +390,49 @@ void check_snapshot(const char* name) {
   check(logo > 0, "snapshot carries the logo in its corner");
 }
 
+// The console's display programming: reset, display on, start, 240 lines, 320 wide.
+void program_display(const Plugin& p) {
+  for (uint32_t word : {0x00000000u, 0x03000000u, 0x05000000u, 0x07000000u | 256u << 10 | 16u, 0x08000001u})
+    p.writeStatus(word);
+  HOST_PumpMessages();
+}
+
+// Reads the block at the centre of the screen where a doubled 320 x 240 picture goes in full
+// screen, whatever mode the display layer gave, and counts the pixels `errors` finds wrong in
+// it (leaving out the notice corner when the picture starts at the screen's corner); waits
+// a little for the display to reach the screen, calling `next_frame` (when given) before
+// each new look as a game would present its next frame in the meantime.
+int errors_on_screen(const char* screenshot, int (*errors)(const std::vector<uint32_t>& rgb, bool notices),
+                     const std::function<void()>& next_frame = {}) {
+  PlatRect desktop{};
+  PLAT_DesktopRect(&desktop);
+  const int32_t x = ((desktop.right - desktop.left - 2 * kSceneW) / 2) & ~1;
+  const int32_t y = ((desktop.bottom - desktop.top - 2 * kSceneH) / 2) & ~1;
+  std::printf("     full screen %d x %d, picture at (%d, %d)\n", int(desktop.right - desktop.left),
+              int(desktop.bottom - desktop.top), int(x), int(y));
+  std::vector<uint32_t> screen(size_t(2 * kSceneW) * 2 * kSceneH);
+  int wrong = -1;
+  int attempt = 0;
+  for (; attempt < 20 && wrong != 0; ++attempt) {
+    if (attempt) {
+      PLAT_Sleep(50);
+      if (next_frame) next_frame();
+    }
+    HOST_PumpMessages();
+    wrong = HOST_ReadScreen(x, y, 2 * kSceneW, 2 * kSceneH, screen.data()) ? errors(screen, x == 0 && y == 0) : -1;
+  }
+  if (wrong == 0 && next_frame && attempt > 1)
+    std::printf("     whole after %d more frame%s\n", attempt - 1, attempt > 2 ? "s" : "");
+  keep_screenshot(screenshot, screen, 2 * kSceneW, 2 * kSceneH);
+  return wrong;
+}
+
+int doubled_scene_errors(const std::vector<uint32_t>& rgb, bool notices) {
+  return scene_errors(rgb, 2 * kSceneW, 2, notices);
+}
+
 void whole_run(HostLibrary library) {
-  Plugin p{symbol<decltype(&GPUopen)>(library, "GPUopen"),        symbol<decltype(&GPUclose)>(library, "GPUclose"),
-           symbol<decltype(&GPUwriteStatus)>(library, "GPUwriteStatus"),
-           symbol<decltype(&GPUwriteData)>(library, "GPUwriteData"),
-           symbol<decltype(&GPUdmaChain)>(library, "GPUdmaChain"),
-           symbol<decltype(&GPUgetUserData)>(library, "GPUgetUserData")};
+  const Plugin p = bind(library);
   PlatWindow window = HOST_CreateWindow("Lumevo run", 60, 60, 400, 300);
   check(window != nullptr, "window of the run");
   if (!window) return;
@@ -384,10 +444,7 @@ void whole_run(HostLibrary library) {
   PLAT_WindowGetTitle(window, title, sizeof title);
   check(std::strcmp(title, "Lumevo run - F5 for help") == 0, "the title carries the help suffix");
 
-  // The console's display programming: reset, display on, start, 240 lines, 320 wide.
-  for (uint32_t word : {0x00000000u, 0x03000000u, 0x05000000u, 0x07000000u | 256u << 10 | 16u, 0x08000001u})
-    p.writeStatus(word);
-  HOST_PumpMessages();
+  program_display(p);
   check(client_is(window, kSceneW, kSceneH), "client area 320 x 240 for 1x1");
 
   draw_buffer(p, 0);
@@ -448,26 +505,7 @@ void whole_run(HostLibrary library) {
   flip(p);
   flip(p);
   check((PLAT_WindowGetStyle(window) & PLAT_WS_CAPTION) != PLAT_WS_CAPTION, "F6: a bare full-screen window");
-  {
-    // The picture is centred on the screen, whatever mode the display layer gave.
-    PlatRect desktop{};
-    PLAT_DesktopRect(&desktop);
-    const int32_t x = ((desktop.right - desktop.left - 2 * kSceneW) / 2) & ~1;
-    const int32_t y = ((desktop.bottom - desktop.top - 2 * kSceneH) / 2) & ~1;
-    std::printf("     full screen %d x %d, picture at (%d, %d)\n", int(desktop.right - desktop.left),
-                int(desktop.bottom - desktop.top), int(x), int(y));
-    std::vector<uint32_t> screen(size_t(2 * kSceneW) * 2 * kSceneH);
-    int wrong = -1;
-    for (int attempt = 0; attempt < 20 && wrong != 0; ++attempt) {
-      if (attempt) PLAT_Sleep(50);
-      HOST_PumpMessages();
-      wrong = HOST_ReadScreen(x, y, 2 * kSceneW, 2 * kSceneH, screen.data())
-                  ? scene_errors(screen, 2 * kSceneW, 2, x == 0 && y == 0)
-                  : -1;
-    }
-    keep_screenshot("screen-full.bmp", screen, 2 * kSceneW, 2 * kSceneH);
-    check(wrong == 0, "F6: the scene centred on the full screen");
-  }
+  check(errors_on_screen("screen-full.bmp", doubled_scene_errors) == 0, "F6: the scene centred on the full screen");
   press(window, PLAT_VK_F6);
   flip(p);
   draw_buffer(p, 0);
@@ -518,18 +556,137 @@ void whole_run(HostLibrary library) {
   HOST_DestroyWindow(window);
 }
 
-}  // namespace
+// A frame as a game makes it: a vertical blank (with VSync, held to the frame period), the
+// scene into both buffers, the display start moved.
+void game_frame(const Plugin& p) {
+  p.updateLace();
+  draw_buffer(p, 0);
+  draw_buffer(p, 256);
+  flip(p);
+}
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::printf("usage: win32_host <gpuLumevo.dll>\n");
-    return 2;
+// With frame skip on, the lists that follow a late blank are not drawn and their frame is not
+// presented, but the frame after a skipped one always is: of two frames in a row one at least
+// presents the whole scene, and the screen keeps the last one presented.
+void game_frames(const Plugin& p) {
+  game_frame(p);
+  game_frame(p);
+}
+
+// A 24-bit picture for the PSX plane at row `top`: the test picture at twice its size, 320 x
+// 240 pixels of three bytes, red first, each channel its level times 8.
+void upload_picture24(const Plugin& p, uint32_t top) {
+  p.writeData(0xA0000000u);
+  p.writeData(top << 16);
+  p.writeData(uint32_t(kSceneH) << 16 | uint32_t(kSceneW * 3 / 2));
+  std::vector<uint8_t> row(size_t(kSceneW) * 3);
+  for (int32_t y = 0; y < kSceneH; ++y) {
+    for (int32_t x = 0; x < kSceneW; ++x) {
+      const Levels l = picture(x / 2, y / 2);
+      row[size_t(x) * 3] = uint8_t(l.r * 8);
+      row[size_t(x) * 3 + 1] = uint8_t(l.g * 8);
+      row[size_t(x) * 3 + 2] = uint8_t(l.b * 8);
+    }
+    for (size_t i = 0; i < row.size(); i += 4)
+      p.writeData(uint32_t(row[i]) | uint32_t(row[i + 1]) << 8 | uint32_t(row[i + 2]) << 16 | uint32_t(row[i + 3]) << 24);
   }
-  check(HOST_WatchMessageBoxes(), "the watch on message boxes started");
-  HostLibrary plugin = HOST_LoadLibrary(argv[1]);
-  check(plugin != nullptr, "LoadLibrary of the plugin");
-  if (!plugin) return 1;
+}
 
+// The 24-bit picture shown doubled: each pixel of the test picture four times across and down.
+int doubled_picture24_errors(const std::vector<uint32_t>& rgb, bool notices) {
+  int wrong = 0;
+  for (int32_t y = 0; y < 2 * kSceneH; ++y)
+    for (int32_t x = 0; x < 2 * kSceneW; ++x) {
+      if (notices && x < kNoticeW && y < kNoticeH) continue;
+      const uint32_t px = rgb[size_t(y) * 2 * kSceneW + size_t(x)];
+      if (!shows(px, picture(x / 4, y / 4))) {
+        if (wrong < 3) std::printf("     (%d, %d) reads 0x%06x\n", int(x), int(y), unsigned(px));
+        ++wrong;
+      }
+    }
+  return wrong;
+}
+
+// A run with the plugin's defaults: no settings in the registry, so GPUopen goes straight to
+// full screen, with VSync and frame skip on, stretch and no statistics. Where every change
+// of display mode is refused (Xvfb), each step goes on in the mode in force: 640 x 480 at 16
+// bits at the open, then 24 bits (and 32 and 16 after it) for the 24-bit picture. The display
+// programmed, the scene on the screen, F8 and the snapshot, the 24-bit picture, F6 to the
+// window and back, GPUclose and GPUshutdown.
+void fullscreen_run(HostLibrary library) {
+  const Plugin p = bind(library);
+  check(bound(p), "the exports of a run");
+  if (!bound(p)) return;
+  if (PlatKey key = PLAT_RegOpen(kConfigKey)) {
+    PLAT_RegClose(key);
+    HOST_RegDeleteKey(kConfigKey);
+  }
+  PlatKey left = PLAT_RegOpen(kConfigKey);
+  check(left == nullptr, "no settings in the registry");
+  if (left) PLAT_RegClose(left);
+
+  PlatWindow window = HOST_CreateWindow("Lumevo full screen", 60, 60, 400, 300);
+  check(window != nullptr, "window of the run");
+  if (!window) return;
+  HOST_PumpMessages();
+  prove_watch(window);
+
+  check(p.init() == 0, "GPUinit");
+  check(p.open(window) == 0, "GPUopen");
+  HOST_PumpMessages();
+  // Under Wine the frames presented just after a full-screen display is set up can come out
+  // cut to the 640 x 480 the window had for a moment (the display layer then makes it cover
+  // the screen); a game's next frames show whole, so the checks on the screen go on
+  // presenting while they wait.
+  const auto scene_frame = [&p] { game_frame(p); };
+  program_display(p);
+  game_frames(p);
+  check(errors_on_screen("screen-open.bmp", doubled_scene_errors, scene_frame) == 0,
+        "GPUopen went to full screen: the scene doubled at the centre of the screen");
+
+  press(window, PLAT_VK_F8);
+  game_frames(p);
+  check_snapshot("zyn0001.bmp");
+
+  // The 24-bit picture over both buffers; the switch to 24 bits presents it, and flips
+  // between the buffers go on presenting it.
+  upload_picture24(p, 0);
+  upload_picture24(p, 256);
+  p.writeStatus(0x08000001u | 0x10u);
+  HOST_PumpMessages();
+  // A box is modal: one put up by this switch was there before the call came back.
+  check(HOST_MessageBoxesSeen().size() == boxesOnPurpose, "the switch to 24 bits shows no message box");
+  check(errors_on_screen("screen-24bit.bmp", doubled_picture24_errors, [&p] {
+          p.updateLace();
+          flip(p);
+        }) == 0,
+        "the 24-bit picture doubled at the centre of the screen");
+  p.writeStatus(0x08000001u);
+
+  // F6: to the window and back. A switch rebuilds the display plane from the PSX plane, so
+  // the game's next frames draw the scene again.
+  press(window, PLAT_VK_F6);
+  flip(p);
+  game_frames(p);
+  check((PLAT_WindowGetStyle(window) & PLAT_WS_CAPTION) == PLAT_WS_CAPTION, "F6: a framed window");
+  check(client_is(window, 2 * kSceneW, 2 * kSceneH), "F6: client area 640 x 480");
+  check(scene_errors_in_client(window, 2, true) == 0, "F6: the scene in the window");
+  keep_screenshot("screen-window.bmp", read_client(window, 2 * kSceneW, 2 * kSceneH), 2 * kSceneW, 2 * kSceneH);
+  press(window, PLAT_VK_F6);
+  flip(p);
+  game_frames(p);
+  check((PLAT_WindowGetStyle(window) & PLAT_WS_CAPTION) != PLAT_WS_CAPTION, "F6 again: a bare full-screen window");
+  check(errors_on_screen("screen-again.bmp", doubled_scene_errors, scene_frame) == 0,
+        "F6 again: the scene centred on the full screen");
+
+  check(p.close() == 0, "GPUclose");
+  check(p.shutdown() == 0, "GPUshutdown");
+  HOST_DestroyWindow(window);
+}
+
+// The exports and the identification, the display modules on a window of the host's, then
+// the windowed run.
+void windowed_checks(HostLibrary plugin) {
   // Every export by name, at its ordinal.
   for (const Export& e : kExports) {
     void* byName = HOST_Symbol(plugin, e.name);
@@ -549,7 +706,9 @@ int main(int argc, char** argv) {
   const auto shutdown = symbol<decltype(&GPUshutdown)>(plugin, "GPUshutdown");
   const auto readStatus = symbol<decltype(&GPUreadStatus)>(plugin, "GPUreadStatus");
   const auto getUserData = symbol<decltype(&GPUgetUserData)>(plugin, "GPUgetUserData");
-  if (!libName || !libType || !libVersion || !test || !init || !shutdown || !readStatus || !getUserData) return 1;
+  check(libName && libType && libVersion && test && init && shutdown && readStatus && getUserData,
+        "the exports before a run");
+  if (!libName || !libType || !libVersion || !test || !init || !shutdown || !readStatus || !getUserData) return;
   check(std::strcmp(libName(), "Orvelle Software Rendering Driver") == 0, "CVNgetLibName");
   check(libType() == 2, "CVNgetLibType");
   check(libVersion() == 0x00010103, "CVNgetLibVersion");
@@ -563,7 +722,7 @@ int main(int argc, char** argv) {
   // A windowed display on a real window, through the display modules.
   PlatWindow window = HOST_CreateWindow("Lumevo test host", 40, 40, 400, 300);
   check(window != nullptr, "host window");
-  if (!window) return 1;
+  if (!window) return;
   HOST_PumpMessages();
   prove_watch(window);
   POS_SetHostWindow(window);
@@ -628,6 +787,31 @@ int main(int argc, char** argv) {
   whole_run(plugin);
   check(shutdown() == 0, "GPUshutdown");
   check(shutdown() == 0, "GPUshutdown again");
+}
+
+int usage() {
+  std::printf("usage: win32_host [--fullscreen] <gpuLumevo.dll>\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool fullScreen = false;
+  const char* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--fullscreen") == 0) fullScreen = true;
+    else if (!path && argv[i][0] != '-') path = argv[i];
+    else return usage();
+  }
+  if (!path) return usage();
+
+  check(HOST_WatchMessageBoxes(), "the watch on message boxes started");
+  HostLibrary plugin = HOST_LoadLibrary(path);
+  check(plugin != nullptr, "LoadLibrary of the plugin");
+  if (!plugin) return 1;
+  if (fullScreen) fullscreen_run(plugin);
+  else windowed_checks(plugin);
   HOST_FreeLibrary(plugin);
   check_no_boxes();
 

@@ -1,13 +1,17 @@
 # Replays the demo trace and compares every snapshot it writes with the expected list
 # (lines of "<file> <sha256>"). Native: -DREPLAY=<tool>; Windows: also -DRUNNER=<script that
-# runs a program under Wine> and -DDLL=<gpuLumevo.dll>.
-# Usage: cmake -DREPLAY=... -DTRACE=... -DEXPECTED=... -DOUT=... [-DRUNNER=... -DDLL=...] -P check_demo.cmake
+# runs a program under Wine> and -DDLL=<gpuLumevo.dll>. -DOPTIONS=<replay options, a list>
+# go to the replay; with -DNAMES_ONLY=ON only the snapshots' names are compared, not their
+# contents.
+# Usage: cmake -DREPLAY=... -DTRACE=... -DEXPECTED=... -DOUT=... [-DRUNNER=... -DDLL=...]
+#        [-DOPTIONS=...] [-DNAMES_ONLY=ON] -P check_demo.cmake
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 if(RUNNER)
-  execute_process(COMMAND bash "${RUNNER}" "${REPLAY}" --out "${OUT}" "${DLL}" "${TRACE}" RESULT_VARIABLE result)
+  execute_process(COMMAND bash "${RUNNER}" "${REPLAY}" --out "${OUT}" ${OPTIONS} "${DLL}" "${TRACE}"
+                  RESULT_VARIABLE result)
 else()
-  execute_process(COMMAND "${REPLAY}" --out "${OUT}" "${TRACE}" RESULT_VARIABLE result)
+  execute_process(COMMAND "${REPLAY}" --out "${OUT}" ${OPTIONS} "${TRACE}" RESULT_VARIABLE result)
 endif()
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the replay failed (${result})")
@@ -27,6 +31,9 @@ foreach(line ${lines})
   if(NOT EXISTS "${OUT}/${name}")
     message(SEND_ERROR "snapshot ${name} was not written")
     math(EXPR failures "${failures} + 1")
+    continue()
+  endif()
+  if(NAMES_ONLY)
     continue()
   endif()
   file(SHA256 "${OUT}/${name}" actual)

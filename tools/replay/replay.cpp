@@ -114,13 +114,16 @@ bool parse_options(int argc, char** argv, ReplayOptions& options) {
       }
     } else if (a == "--fullscreen") {
       options.fullScreen = true;
+    } else if (a == "--defaults") {
+      options.defaults = true;
     } else if (!a.empty() && a[0] != '-') {
       options.paths.push_back(a);
     } else {
       return false;
     }
   }
-  return true;
+  // The defaults choose full screen themselves.
+  return !(options.fullScreen && options.defaults);
 }
 
 bool load_and_enter(const char* tool, const std::string& tracePath, const std::string& out, trace::Trace& t) {

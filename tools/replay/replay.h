@@ -40,12 +40,13 @@ struct ReplayStats {
 
 ReplayStats replay(const trace::Trace& t, const ReplayApi& api);
 
-// The command line both hosts take: [--out DIR] [--screenshot N,N,...] [--fullscreen] and
-// their positional paths.
+// The command line both hosts take: [--out DIR] [--screenshot N,N,...] [--fullscreen |
+// --defaults] and their positional paths.
 struct ReplayOptions {
   std::string out = ".";
   std::set<uint32_t> screenshots;  // frames after which to picture the window
   bool fullScreen = false;
+  bool defaults = false;  // the plugin's own settings, none written
   std::vector<std::string> paths;
 };
 bool parse_options(int argc, char** argv, ReplayOptions& options);

@@ -2,7 +2,7 @@
 // headless. Snapshots the trace asks for (F8) are written to the output folder, and on
 // request a picture of the host window after chosen frames.
 //
-// Usage: lumevo_replay [--out DIR] [--screenshot N,N,...] [--fullscreen] TRACE
+// Usage: lumevo_replay [--out DIR] [--screenshot N,N,...] [--fullscreen | --defaults] TRACE
 #include <cstdio>
 #include <set>
 #include <string>
@@ -47,7 +47,7 @@ void screenshot(uint32_t frame) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: lumevo_replay [--out DIR] [--screenshot N,N,...] [--fullscreen] TRACE\n");
+  std::fprintf(stderr, "usage: lumevo_replay [--out DIR] [--screenshot N,N,...] [--fullscreen | --defaults] TRACE\n");
   return 2;
 }
 
@@ -63,11 +63,13 @@ int main(int argc, char** argv) {
   if (!load_and_enter("lumevo_replay", path, options.out, t)) return 1;
 
   // A desktop with a window of the host's. Windowed unless asked, plain stretch, and no
-  // frame skip (the replay is the same on every machine).
+  // frame skip (the replay is the same on every machine); with --defaults no settings at all.
   SIM_Reset();
-  SIM_RegSet(kConfigKey, "Start Full-screen", fullScreen ? 1 : 0);
-  SIM_RegSet(kConfigKey, "Enable Frame-skip", 0);
-  SIM_RegSet(kConfigKey, "Blit Mode", 0);
+  if (!options.defaults) {
+    SIM_RegSet(kConfigKey, "Start Full-screen", fullScreen ? 1 : 0);
+    SIM_RegSet(kConfigKey, "Enable Frame-skip", 0);
+    SIM_RegSet(kConfigKey, "Blit Mode", 0);
+  }
   window = SIM_CreateWindow("Lumevo replay", PLAT_WS_OVERLAPPEDWINDOW | PLAT_WS_VISIBLE, 0, 0, 660, 520);
 
   ReplayApi api{};

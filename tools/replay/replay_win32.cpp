@@ -3,7 +3,7 @@
 // the output folder; on request a picture of the window after chosen frames. Any message box
 // the plugin shows is closed and fails the replay.
 //
-// Usage: lumevo_replay_win32 [--out DIR] [--screenshot N,N,...] [--fullscreen] DLL TRACE
+// Usage: lumevo_replay_win32 [--out DIR] [--screenshot N,N,...] [--fullscreen | --defaults] DLL TRACE
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -50,7 +50,8 @@ size_t report_boxes() {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: lumevo_replay_win32 [--out DIR] [--screenshot N,N,...] [--fullscreen] DLL TRACE\n");
+  std::fprintf(stderr,
+               "usage: lumevo_replay_win32 [--out DIR] [--screenshot N,N,...] [--fullscreen | --defaults] DLL TRACE\n");
   return 2;
 }
 
@@ -88,8 +89,11 @@ int main(int argc, char** argv) {
   if (!ok) return 1;
 
   // Windowed unless asked, plain stretch; no frame skip, which would make what is drawn
-  // depend on how fast this machine runs the replay.
-  if (PlatKey key = PLAT_RegCreate(kConfigKey)) {
+  // depend on how fast this machine runs the replay. With --defaults no settings at all, so
+  // that the plugin starts from its own: full screen, VSync, frame skip, stretch.
+  if (options.defaults) {
+    HOST_RegDeleteKey(kConfigKey);
+  } else if (PlatKey key = PLAT_RegCreate(kConfigKey)) {
     PLAT_RegSetDword(key, "Start Full-screen", fullScreen ? 1 : 0);
     PLAT_RegSetDword(key, "Enable Frame-skip", 0);
     PLAT_RegSetDword(key, "Blit Mode", 0);

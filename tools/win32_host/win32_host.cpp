@@ -652,10 +652,11 @@ void fullscreen_run(HostLibrary library) {
   // between the buffers go on presenting it.
   upload_picture24(p, 0);
   upload_picture24(p, 256);
+  const size_t boxes = HOST_MessageBoxesSeen().size();
   p.writeStatus(0x08000001u | 0x10u);
   HOST_PumpMessages();
   // A box is modal: one put up by this switch was there before the call came back.
-  check(HOST_MessageBoxesSeen().size() == boxesOnPurpose, "the switch to 24 bits shows no message box");
+  check(HOST_MessageBoxesSeen().size() == boxes, "the switch to 24 bits shows no message box");
   check(errors_on_screen("screen-24bit.bmp", doubled_picture24_errors, [&p] {
           p.updateLace();
           flip(p);

@@ -10,7 +10,8 @@
 #include "POS/bmp.h"
 #include "POS/pos.h"
 #include "POS/vga.h"
-#include "test_support.h"
+#include "tests/unit/display_support.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -26,12 +27,7 @@ constexpr int kCellHeight = 16;
 class OsdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VGA_DisplayRelease();
-    VGA_SetFullScreen(false);
-    SIM_Reset();
-    SIM_SetMessageBoxEcho(false);
-    window = SIM_CreateWindow("Host", PLAT_WS_VISIBLE | PLAT_WS_OVERLAPPEDWINDOW, 0, 0, 720, 600);
-    POS_SetHostWindow(window);
+    window = fresh_desktop_with_host_window(0, 0, 720, 600);
     BMP_CreateFont();
     SIM_FillScreen(kGrey565);
     presentState = PresentationState{};

@@ -283,33 +283,34 @@ TEST_F(BlitTest, FieldMaskAverages) {
 // Depth converters
 // ---------------------------------------------------------------------------------------
 
+// The factors and zoom modes of the depth tests: every one of them draws stretched here.
+struct Stretched {
+  const char* what;
+  int32_t fx, fy;
+  uint8_t mode;
+};
+
 TEST_F(BlitTest, SixteenBitSourcesOnDeeperScreens) {
+  const Stretched cases[] = {
+      {"1:1", 1, 1, kBlitStretch},
+      {"2x2", 2, 2, kBlitStretch},
+      {"2x1", 2, 1, kBlitStretch},
+      // Filtered and interline need a 16-bit screen here: they become stretch.
+      {"filtered 2x2 as stretch", 2, 2, kBlitFiltered},
+      {"filtered 1x2 as stretch", 1, 2, kBlitFiltered},
+      {"interline 2x1 as stretch", 2, 1, kBlitInterline},
+  };
   for (const SimPixelFormat format : {kSimBgr24, kSimBgr32}) {
     const Source src = make16(64, 16, pattern555);
-    Bitmap* s = const_cast<Bitmap*>(&src.bitmap);
     full_screen(640, 480, format);
     const uint32_t bpp = format.bpp;
-    VGA_Blit(s, {0, 0, 64, 16}, {0, 0, 64, 16}, kBlitStretch);
-    expect_screen(0, 0, 64, 16, [&](int32_t x, int32_t y) { return from555(src.at16(x, y), bpp); }, "1:1");
-    mark();
-    VGA_Blit(s, {0, 0, 64, 16}, {0, 0, 128, 32}, kBlitStretch);
-    expect_screen(0, 0, 128, 32, [&](int32_t x, int32_t y) { return from555(src.at16(x / 2, y / 2), bpp); }, "2x2");
-    mark();
-    VGA_Blit(s, {0, 0, 64, 16}, {0, 0, 128, 16}, kBlitStretch);
-    expect_screen(0, 0, 128, 16, [&](int32_t x, int32_t y) { return from555(src.at16(x / 2, y), bpp); }, "2x1");
-    // Filtered and interline need a 16-bit screen here: they become stretch.
-    mark();
-    VGA_Blit(s, {0, 0, 64, 16}, {0, 0, 128, 32}, kBlitFiltered);
-    expect_screen(0, 0, 128, 32, [&](int32_t x, int32_t y) { return from555(src.at16(x / 2, y / 2), bpp); },
-                  "filtered 2x2 as stretch");
-    mark();
-    VGA_Blit(s, {0, 0, 64, 16}, {0, 0, 64, 32}, kBlitFiltered);
-    expect_screen(0, 0, 64, 32, [&](int32_t x, int32_t y) { return from555(src.at16(x, y / 2), bpp); },
-                  "filtered 1x2 as stretch");
-    mark();
-    VGA_Blit(s, {0, 0, 64, 16}, {0, 0, 128, 16}, kBlitInterline);
-    expect_screen(0, 0, 128, 16, [&](int32_t x, int32_t y) { return from555(src.at16(x / 2, y), bpp); },
-                  "interline 2x1 as stretch");
+    for (const Stretched& c : cases) {
+      mark();
+      VGA_Blit(const_cast<Bitmap*>(&src.bitmap), {0, 0, 64, 16}, {0, 0, 64 * c.fx, 16 * c.fy}, c.mode);
+      expect_screen(0, 0, 64 * c.fx, 16 * c.fy,
+                    [&](int32_t x, int32_t y) { return from555(src.at16(x / c.fx, y / c.fy), bpp); },
+                    c.what + std::string(" on ") + std::to_string(bpp) + " bits");
+    }
     VGA_DisplayRelease();
   }
 }
@@ -322,30 +323,26 @@ TEST_F(BlitTest, TheHighestLevelIsTwoHundredFortyEight) {
 }
 
 TEST_F(BlitTest, TwentyFourBitSourcesOnEveryScreen) {
+  const Stretched cases[] = {
+      {"1:1", 1, 1, kBlitStretch},
+      {"2x2", 2, 2, kBlitStretch},
+      // No filter and no interline columns for a 24-bit source.
+      {"filtered 2x1 as stretch", 2, 1, kBlitFiltered},
+      {"interline 2x1 as stretch", 2, 1, kBlitInterline},
+      {"filtered 1x2 as stretch", 1, 2, kBlitFiltered},
+  };
   const SimPixelFormat formats[] = {kSimRgb565, kSimRgb555, kSimBgr24, kSimRgb24, kSimBgr32, kSimRgb32};
   const Source src = make24(16);
-  Bitmap* s = const_cast<Bitmap*>(&src.bitmap);
   for (const SimPixelFormat& format : formats) {
     full_screen(640, 480, format);
     const SurfaceFormat f = SurfaceFormat(VGA_Screen.format);
     const std::string name = " on format " + std::to_string(f);
-    VGA_Blit(s, {8, 0, 72, 16}, {0, 0, 64, 16}, kBlitStretch);
-    expect_screen(0, 0, 64, 16, [&](int32_t x, int32_t y) { return from24(src.at24(8 + x, y), f); }, "1:1" + name);
-    mark();
-    VGA_Blit(s, {8, 0, 72, 16}, {0, 0, 128, 32}, kBlitStretch);
-    expect_screen(0, 0, 128, 32, [&](int32_t x, int32_t y) { return from24(src.at24(8 + x / 2, y / 2), f); },
-                  "2x2" + name);
-    // No filter and no interline columns for a 24-bit source.
-    for (uint8_t mode : {kBlitFiltered, kBlitInterline}) {
+    for (const Stretched& c : cases) {
       mark();
-      VGA_Blit(s, {8, 0, 72, 16}, {0, 0, 128, 16}, mode);
-      expect_screen(0, 0, 128, 16, [&](int32_t x, int32_t y) { return from24(src.at24(8 + x / 2, y), f); },
-                    "2x1" + name);
+      VGA_Blit(const_cast<Bitmap*>(&src.bitmap), {8, 0, 72, 16}, {0, 0, 64 * c.fx, 16 * c.fy}, c.mode);
+      expect_screen(0, 0, 64 * c.fx, 16 * c.fy,
+                    [&](int32_t x, int32_t y) { return from24(src.at24(8 + x / c.fx, y / c.fy), f); }, c.what + name);
     }
-    mark();
-    VGA_Blit(s, {8, 0, 72, 16}, {0, 0, 64, 32}, kBlitFiltered);
-    expect_screen(0, 0, 64, 32, [&](int32_t x, int32_t y) { return from24(src.at24(8 + x, y / 2), f); },
-                  "filtered 1x2 as stretch" + name);
     VGA_DisplayRelease();
   }
 }

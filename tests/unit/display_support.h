@@ -1,6 +1,6 @@
 // Fixture of the display tests: a fresh simulated platform with a host window on a desktop
-// of a chosen format, and no display set up; afterwards everything must be released and no
-// handle misused.
+// of a chosen format, and no display set up (the overlay tests start from the same); afterwards
+// everything must be released and no handle misused.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,16 +13,21 @@
 #include "POS/vga_internal.h"
 #include "platform/sim/sim.h"
 
+// A fresh simulated platform, no display and windowed, no message box echoed, and a visible
+// host window at (x, y) of w x h that the plugin draws into.
+inline PlatWindow fresh_desktop_with_host_window(int32_t x, int32_t y, int32_t w, int32_t h) {
+  VGA_DisplayRelease();
+  VGA_SetFullScreen(false);
+  SIM_Reset();
+  SIM_SetMessageBoxEcho(false);
+  const PlatWindow window = SIM_CreateWindow("Host", PLAT_WS_VISIBLE | PLAT_WS_OVERLAPPEDWINDOW, x, y, w, h);
+  POS_SetHostWindow(window);
+  return window;
+}
+
 class DisplayTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    VGA_DisplayRelease();
-    VGA_SetFullScreen(false);
-    SIM_Reset();
-    SIM_SetMessageBoxEcho(false);
-    window = SIM_CreateWindow("Host", PLAT_WS_VISIBLE | PLAT_WS_OVERLAPPEDWINDOW, 100, 50, 300, 200);
-    POS_SetHostWindow(window);
-  }
+  void SetUp() override { window = fresh_desktop_with_host_window(100, 50, 300, 200); }
   void TearDown() override {
     VGA_DisplayRelease();
     VGA_SetFullScreen(false);

@@ -1,6 +1,6 @@
 // Shared pieces of the primitive tests: a fixture that opens the video memory for drawing in
-// one display type, command helpers that go through the data port, and a record of the
-// pixels a drawing changed.
+// one display type, pixels written and read in the type in force, and a record of the pixels
+// a drawing changed.
 #pragma once
 
 #include <initializer_list>
@@ -12,10 +12,6 @@
 
 // The display types every primitive test runs in.
 inline const int kDisplayTypes[] = {15, 16};
-
-// Words through the data port, as the host sends them.
-
-inline void set_texpage(uint32_t word) { send({0xE1000000u | word}); }
 
 // A PSX-plane pixel and its display-plane twin, as an upload leaves them.
 inline void put_texel(int x, int y, uint16_t psx) {
@@ -66,17 +62,6 @@ inline PixelSet block(int x0, int y0, int x1, int y1) {
 // no offset, texture page 0 in 15-bit mode with its page word's bit 15 clear.
 class PrimitiveTest : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override {
-    SIM_SetMessageBoxEcho(false);
-    reset_ports();
-    reset_core(GetParam());
-    drawTarget = &vramBitmap;
-    set_area(0, 0, 319, 239);
-    set_offset(0, 0);
-    set_texpage(0x100);
-  }
-  void TearDown() override {
-    drawTarget = nullptr;
-    reset_ports();
-  }
+  void SetUp() override { open_core_for_drawing(GetParam(), {.area = {{0, 0, 319, 239}}, .texPage = 0x100}); }
+  void TearDown() override { close_core(); }
 };

@@ -157,84 +157,81 @@ TEST_F(BlitTest, WithoutADisplayNothingIsDrawn) {
 struct Screen16 {
   SimPixelFormat format;
   uint32_t (*average)(uint32_t, uint32_t);
+  const char* name;
 };
-const Screen16 kScreens16[] = {{kSimRgb565, average565}, {kSimRgb555, average555}};
+const Screen16 kScreens16[] = {{kSimRgb565, average565, "RGB565"}, {kSimRgb555, average555, "RGB555"}};
 
-TEST_F(BlitTest, TwoByTwoInEveryMode) {
-  for (const Screen16& screen : kScreens16) {
-    const Source src = make16(64, 32, pattern16);
-    Bitmap* s = const_cast<Bitmap*>(&src.bitmap);
-    full_screen(640, 480, screen.format);
-    const uint32_t m = marker();
-    VGA_Blit(s, {0, 0, 64, 32}, {8, 4, 136, 68}, kBlitStretch);
-    expect_screen(8, 4, 128, 64, [&](int32_t x, int32_t y) { return src.at16(x / 2, y / 2); }, "2x2 stretch");
+// What a doubling blit leaves at (x, y) of the area it writes: source column left + x / fx,
+// row y / fy, or as the mode changes that.
+struct Doubled {
+  const Source& src;
+  int32_t left, fx, fy;
+  uint32_t marker;
+  uint32_t (*average)(uint32_t, uint32_t);
+  uint32_t at(int32_t x, int32_t y) const { return src.at16(left + x / fx, y / fy); }
+};
+using DoubledRule = uint32_t (*)(const Doubled&, int32_t x, int32_t y);
 
-    mark();
-    VGA_Blit(s, {0, 0, 64, 32}, {8, 4, 136, 68}, kBlitInterline);
-    expect_screen(8, 4, 128, 64, [&](int32_t x, int32_t y) { return y % 2 ? m : src.at16(x / 2, y / 2); },
-                  "2x2 interline");
-
-    mark();
-    VGA_Blit(s, {0, 0, 64, 32}, {8, 4, 136, 68}, kBlitFiltered);
-    expect_screen(8, 4, 128, 64, [&](int32_t x, int32_t y) {
-      const int32_t i = y / 2;
-      if (y % 2 == 0 || i == 31) return uint32_t(src.at16(x / 2, i));
-      return screen.average(src.at16(x / 2, i), src.at16(x / 2, i + 1));
-    }, "2x2 filtered");
-    VGA_DisplayRelease();
-  }
+uint32_t stretched(const Doubled& d, int32_t x, int32_t y) { return d.at(x, y); }
+// Interline leaves the rows between the picture's rows untouched.
+uint32_t interline_rows(const Doubled& d, int32_t x, int32_t y) { return y % 2 ? d.marker : d.at(x, y); }
+// Interline writes black columns.
+uint32_t interline_columns(const Doubled& d, int32_t x, int32_t y) { return x % 2 ? 0u : d.at(x, y); }
+// Each second row the average of its row and the next; the last row repeated.
+uint32_t filtered_rows(const Doubled& d, int32_t x, int32_t y) {
+  const int32_t i = y / 2;
+  if (y % 2 == 0 || i == d.src.bitmap.height - 1) return d.at(x, y);
+  return d.average(d.src.at16(d.left + x / d.fx, i), d.src.at16(d.left + x / d.fx, i + 1));
+}
+// Each second column the average of its pixel and the one right of it, at the bitmap's right
+// edge of the pixel with itself.
+uint32_t filtered_columns(const Doubled& d, int32_t x, int32_t y) {
+  const int32_t i = d.left + x / 2;
+  if (x % 2 == 0) return d.src.at16(i, y);
+  return d.average(d.src.at16(i, y), d.src.at16(std::min(i + 1, d.src.bitmap.width - 1), y));
 }
 
-TEST_F(BlitTest, RowDoublingInEveryMode) {
+TEST_F(BlitTest, DoublingInEveryMode) {
+  struct Case {
+    const char* what;
+    int32_t width, height;  // the source bitmap
+    PlatRect source, dest;  // the area written: the source's size times the factors at dest
+    int32_t fx, fy;
+    uint8_t mode;
+    DoubledRule rule;
+    bool lastRowsAlike;  // the last two rows written are the same
+  } cases[] = {
+      {"2x2 stretch", 64, 32, {0, 0, 64, 32}, {8, 4, 136, 68}, 2, 2, kBlitStretch, stretched, false},
+      {"2x2 interline", 64, 32, {0, 0, 64, 32}, {8, 4, 136, 68}, 2, 2, kBlitInterline, interline_rows, false},
+      {"2x2 filtered", 64, 32, {0, 0, 64, 32}, {8, 4, 136, 68}, 2, 2, kBlitFiltered, filtered_rows, true},
+      {"1x2 stretch", 640, 240, {0, 0, 640, 240}, {0, 0, 640, 480}, 1, 2, kBlitStretch, stretched, false},
+      {"1x2 interline leaves rows y+1, y+3, ... untouched", 640, 240, {0, 0, 640, 240}, {0, 0, 640, 480}, 1, 2,
+       kBlitInterline, interline_rows, false},
+      {"1x2 filtered", 640, 240, {0, 0, 640, 240}, {0, 0, 640, 480}, 1, 2, kBlitFiltered, filtered_rows, true},
+      {"2x1 stretch", 320, 480, {0, 0, 320, 480}, {0, 0, 640, 480}, 2, 1, kBlitStretch, stretched, false},
+      {"2x1 interline writes black columns", 320, 480, {0, 0, 320, 480}, {0, 0, 640, 480}, 2, 1, kBlitInterline,
+       interline_columns, false},
+      // The last pixel of a rectangle inside the bitmap is averaged with the pixel right of it.
+      {"2x1 filtered inside the bitmap", 320, 480, {0, 0, 316, 480}, {0, 0, 640, 480}, 2, 1, kBlitFiltered,
+       filtered_columns, false},
+      {"2x1 filtered at the bitmap's right edge", 320, 480, {4, 0, 320, 480}, {0, 0, 640, 480}, 2, 1, kBlitFiltered,
+       filtered_columns, false},
+  };
   for (const Screen16& screen : kScreens16) {
-    const Source src = make16(640, 240, pattern16);
-    Bitmap* s = const_cast<Bitmap*>(&src.bitmap);
     full_screen(640, 480, screen.format);
-    const uint32_t m = marker();
-    VGA_Blit(s, {0, 0, 640, 240}, {0, 0, 640, 480}, kBlitStretch);
-    expect_screen(0, 0, 640, 480, [&](int32_t x, int32_t y) { return src.at16(x, y / 2); }, "1x2 stretch");
-
-    mark();
-    VGA_Blit(s, {0, 0, 640, 240}, {0, 0, 640, 480}, kBlitInterline);
-    expect_screen(0, 0, 640, 480, [&](int32_t x, int32_t y) { return y % 2 ? m : src.at16(x, y / 2); },
-                  "1x2 interline leaves rows y+1, y+3, ... untouched");
-
-    mark();
-    VGA_Blit(s, {0, 0, 640, 240}, {0, 0, 640, 480}, kBlitFiltered);
-    expect_screen(0, 0, 640, 480, [&](int32_t x, int32_t y) {
-      const int32_t i = y / 2;
-      if (y % 2 == 0 || i == 239) return uint32_t(src.at16(x, i));
-      return screen.average(src.at16(x, i), src.at16(x, i + 1));
-    }, "1x2 filtered");
-    for (int32_t x = 0; x < 640; ++x) ASSERT_EQ(SIM_ScreenPixel(x, 479), SIM_ScreenPixel(x, 478));
-    VGA_DisplayRelease();
-  }
-}
-
-TEST_F(BlitTest, ColumnDoublingInEveryMode) {
-  for (const Screen16& screen : kScreens16) {
-    const Source src = make16(320, 480, pattern16);
-    Bitmap* s = const_cast<Bitmap*>(&src.bitmap);
-    full_screen(640, 480, screen.format);
-    VGA_Blit(s, {0, 0, 320, 480}, {0, 0, 640, 480}, kBlitStretch);
-    expect_screen(0, 0, 640, 480, [&](int32_t x, int32_t y) { return src.at16(x / 2, y); }, "2x1 stretch");
-
-    mark();
-    VGA_Blit(s, {0, 0, 320, 480}, {0, 0, 640, 480}, kBlitInterline);
-    expect_screen(0, 0, 640, 480, [&](int32_t x, int32_t y) { return x % 2 ? 0u : src.at16(x / 2, y); },
-                  "2x1 interline writes black columns");
-
-    // Filtered: the last pixel of a rectangle inside the bitmap is averaged with the pixel
-    // right of it; at the bitmap's right edge with itself.
-    for (const int32_t left : {0, 4}) {
+    const std::string on = std::string(" on ") + screen.name;
+    for (const Case& c : cases) {
+      const Source src = make16(c.width, c.height, pattern16);
       mark();
-      const int32_t right = left == 0 ? 316 : 320;
-      VGA_Blit(s, {left, 0, right, 480}, {0, 0, 640, 480}, kBlitFiltered);
-      expect_screen(0, 0, 632, 480, [&](int32_t x, int32_t y) {
-        const int32_t i = left + x / 2;
-        if (x % 2 == 0) return uint32_t(src.at16(i, y));
-        return screen.average(src.at16(i, y), src.at16(std::min(i + 1, 319), y));
-      }, "2x1 filtered");
+      VGA_Blit(const_cast<Bitmap*>(&src.bitmap), c.source, c.dest, c.mode);
+      const Doubled d{src, c.source.left, c.fx, c.fy, marker(), screen.average};
+      const int32_t x0 = c.dest.left, y0 = c.dest.top;
+      const int32_t w = (c.source.right - c.source.left) * c.fx, h = (c.source.bottom - c.source.top) * c.fy;
+      expect_screen(x0, y0, w, h, [&](int32_t x, int32_t y) { return c.rule(d, x, y); }, c.what + on);
+      if (c.lastRowsAlike) {
+        for (int32_t x = x0; x < x0 + w; ++x)
+          ASSERT_EQ(SIM_ScreenPixel(x, y0 + h - 1), SIM_ScreenPixel(x, y0 + h - 2)) << c.what << on;
+      }
     }
     VGA_DisplayRelease();
   }
@@ -286,33 +283,34 @@ TEST_F(BlitTest, FieldMaskAverages) {
 // Depth converters
 // ---------------------------------------------------------------------------------------
 
+// The factors and zoom modes of the depth tests: every one of them draws stretched here.
+struct Stretched {
+  const char* what;
+  int32_t fx, fy;
+  uint8_t mode;
+};
+
 TEST_F(BlitTest, SixteenBitSourcesOnDeeperScreens) {
+  const Stretched cases[] = {
+      {"1:1", 1, 1, kBlitStretch},
+      {"2x2", 2, 2, kBlitStretch},
+      {"2x1", 2, 1, kBlitStretch},
+      // Filtered and interline need a 16-bit screen here: they become stretch.
+      {"filtered 2x2 as stretch", 2, 2, kBlitFiltered},
+      {"filtered 1x2 as stretch", 1, 2, kBlitFiltered},
+      {"interline 2x1 as stretch", 2, 1, kBlitInterline},
+  };
   for (const SimPixelFormat format : {kSimBgr24, kSimBgr32}) {
     const Source src = make16(64, 16, pattern555);
-    Bitmap* s = const_cast<Bitmap*>(&src.bitmap);
     full_screen(640, 480, format);
     const uint32_t bpp = format.bpp;
-    VGA_Blit(s, {0, 0, 64, 16}, {0, 0, 64, 16}, kBlitStretch);
-    expect_screen(0, 0, 64, 16, [&](int32_t x, int32_t y) { return from555(src.at16(x, y), bpp); }, "1:1");
-    mark();
-    VGA_Blit(s, {0, 0, 64, 16}, {0, 0, 128, 32}, kBlitStretch);
-    expect_screen(0, 0, 128, 32, [&](int32_t x, int32_t y) { return from555(src.at16(x / 2, y / 2), bpp); }, "2x2");
-    mark();
-    VGA_Blit(s, {0, 0, 64, 16}, {0, 0, 128, 16}, kBlitStretch);
-    expect_screen(0, 0, 128, 16, [&](int32_t x, int32_t y) { return from555(src.at16(x / 2, y), bpp); }, "2x1");
-    // Filtered and interline need a 16-bit screen here: they become stretch.
-    mark();
-    VGA_Blit(s, {0, 0, 64, 16}, {0, 0, 128, 32}, kBlitFiltered);
-    expect_screen(0, 0, 128, 32, [&](int32_t x, int32_t y) { return from555(src.at16(x / 2, y / 2), bpp); },
-                  "filtered 2x2 as stretch");
-    mark();
-    VGA_Blit(s, {0, 0, 64, 16}, {0, 0, 64, 32}, kBlitFiltered);
-    expect_screen(0, 0, 64, 32, [&](int32_t x, int32_t y) { return from555(src.at16(x, y / 2), bpp); },
-                  "filtered 1x2 as stretch");
-    mark();
-    VGA_Blit(s, {0, 0, 64, 16}, {0, 0, 128, 16}, kBlitInterline);
-    expect_screen(0, 0, 128, 16, [&](int32_t x, int32_t y) { return from555(src.at16(x / 2, y), bpp); },
-                  "interline 2x1 as stretch");
+    for (const Stretched& c : cases) {
+      mark();
+      VGA_Blit(const_cast<Bitmap*>(&src.bitmap), {0, 0, 64, 16}, {0, 0, 64 * c.fx, 16 * c.fy}, c.mode);
+      expect_screen(0, 0, 64 * c.fx, 16 * c.fy,
+                    [&](int32_t x, int32_t y) { return from555(src.at16(x / c.fx, y / c.fy), bpp); },
+                    c.what + std::string(" on ") + std::to_string(bpp) + " bits");
+    }
     VGA_DisplayRelease();
   }
 }
@@ -325,30 +323,26 @@ TEST_F(BlitTest, TheHighestLevelIsTwoHundredFortyEight) {
 }
 
 TEST_F(BlitTest, TwentyFourBitSourcesOnEveryScreen) {
+  const Stretched cases[] = {
+      {"1:1", 1, 1, kBlitStretch},
+      {"2x2", 2, 2, kBlitStretch},
+      // No filter and no interline columns for a 24-bit source.
+      {"filtered 2x1 as stretch", 2, 1, kBlitFiltered},
+      {"interline 2x1 as stretch", 2, 1, kBlitInterline},
+      {"filtered 1x2 as stretch", 1, 2, kBlitFiltered},
+  };
   const SimPixelFormat formats[] = {kSimRgb565, kSimRgb555, kSimBgr24, kSimRgb24, kSimBgr32, kSimRgb32};
   const Source src = make24(16);
-  Bitmap* s = const_cast<Bitmap*>(&src.bitmap);
   for (const SimPixelFormat& format : formats) {
     full_screen(640, 480, format);
     const SurfaceFormat f = SurfaceFormat(VGA_Screen.format);
     const std::string name = " on format " + std::to_string(f);
-    VGA_Blit(s, {8, 0, 72, 16}, {0, 0, 64, 16}, kBlitStretch);
-    expect_screen(0, 0, 64, 16, [&](int32_t x, int32_t y) { return from24(src.at24(8 + x, y), f); }, "1:1" + name);
-    mark();
-    VGA_Blit(s, {8, 0, 72, 16}, {0, 0, 128, 32}, kBlitStretch);
-    expect_screen(0, 0, 128, 32, [&](int32_t x, int32_t y) { return from24(src.at24(8 + x / 2, y / 2), f); },
-                  "2x2" + name);
-    // No filter and no interline columns for a 24-bit source.
-    for (uint8_t mode : {kBlitFiltered, kBlitInterline}) {
+    for (const Stretched& c : cases) {
       mark();
-      VGA_Blit(s, {8, 0, 72, 16}, {0, 0, 128, 16}, mode);
-      expect_screen(0, 0, 128, 16, [&](int32_t x, int32_t y) { return from24(src.at24(8 + x / 2, y), f); },
-                    "2x1" + name);
+      VGA_Blit(const_cast<Bitmap*>(&src.bitmap), {8, 0, 72, 16}, {0, 0, 64 * c.fx, 16 * c.fy}, c.mode);
+      expect_screen(0, 0, 64 * c.fx, 16 * c.fy,
+                    [&](int32_t x, int32_t y) { return from24(src.at24(8 + x / c.fx, y / c.fy), f); }, c.what + name);
     }
-    mark();
-    VGA_Blit(s, {8, 0, 72, 16}, {0, 0, 64, 32}, kBlitFiltered);
-    expect_screen(0, 0, 64, 32, [&](int32_t x, int32_t y) { return from24(src.at24(8 + x, y / 2), f); },
-                  "filtered 1x2 as stretch" + name);
     VGA_DisplayRelease();
   }
 }

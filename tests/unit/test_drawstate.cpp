@@ -1,87 +1,87 @@
 // The environment commands and the texture page of textured polygons.
+#include <ostream>
+#include <vector>
+
 #include "tests/unit/test_support.h"
 
 namespace {
 
 void e1(uint32_t w) { uint32_t p = 0xE1000000 | w; gp0_texpage(&p); }
-void area_start(int x, int y) { uint32_t p = 0xE3000000u | uint32_t(x) | (uint32_t(y) << 10); gp0_area_start(&p); }
-void area_end(int x, int y) { uint32_t p = 0xE4000000u | uint32_t(x) | (uint32_t(y) << 10); gp0_area_end(&p); }
+// 0xE3 or 0xE4 straight to its handler.
+void area_command(uint32_t w) { (w >> 24 == 0xE3 ? gp0_area_start : gp0_area_end)(&w); }
 void offset(uint32_t w) { uint32_t p = 0xE5000000 | w; gp0_offset(&p); }
 
+// The texture page as the state holds it (its origin follows from x and y).
+struct Page {
+  uint16_t word;
+  int x, y, blend, mode;
+  bool operator==(const Page&) const = default;
+};
+Page page_of(const DrawState& s) { return {s.texPageWord, s.texPageX, s.texPageY, s.blendMode, s.texMode}; }
+std::ostream& operator<<(std::ostream& o, const Page& p) {
+  return o << "word " << std::hex << p.word << std::dec << " at " << p.x << ", " << p.y << " blend " << p.blend
+           << " mode " << p.mode;
+}
+
+// The drawing area as the state holds it: both corners and the rectangle made of them.
+struct Area {
+  int left, top, right, bottom;
+  int x, y, w, h;
+  bool operator==(const Area&) const = default;
+};
+Area area_of(const DrawState& s) {
+  return {s.areaLeft, s.areaTop, s.areaRight, s.areaBottom, s.areaRect.x, s.areaRect.y, s.areaRect.w, s.areaRect.h};
+}
+std::ostream& operator<<(std::ostream& o, const Area& a) {
+  return o << a.left << ", " << a.top << " .. " << a.right << ", " << a.bottom << " as " << a.x << ", " << a.y << " "
+           << a.w << " x " << a.h;
+}
+
 bool same(const DrawState& a, const DrawState& b) {
-  return a.texPageWord == b.texPageWord && a.texPageX == b.texPageX && a.texPageY == b.texPageY &&
-         a.texMode == b.texMode && a.blendMode == b.blendMode && a.texPageOrigin == b.texPageOrigin &&
-         a.areaLeft == b.areaLeft && a.areaTop == b.areaTop && a.areaRight == b.areaRight &&
-         a.areaBottom == b.areaBottom && a.areaRect.x == b.areaRect.x && a.areaRect.y == b.areaRect.y &&
-         a.areaRect.w == b.areaRect.w && a.areaRect.h == b.areaRect.h && a.offsetX == b.offsetX &&
-         a.offsetY == b.offsetY;
+  return page_of(a) == page_of(b) && a.texPageOrigin == b.texPageOrigin && area_of(a) == area_of(b) &&
+         a.offsetX == b.offsetX && a.offsetY == b.offsetY;
 }
 
 // Runs first in its program: the state as loaded.
 TEST(DrawStateTest, InitialState) {
   const DrawState& s = drawState;
-  EXPECT_EQ(s.texPageWord, 0xFFFF);
-  EXPECT_EQ(s.texPageX, 0);
-  EXPECT_EQ(s.texPageY, 0);
-  EXPECT_EQ(s.texMode, kTex4Bit);
-  EXPECT_EQ(s.blendMode, kBlendAverage);
+  EXPECT_EQ(page_of(s), (Page{0xFFFF, 0, 0, kBlendAverage, kTex4Bit}));
   EXPECT_EQ(s.texPageOrigin, psxVram);
-  EXPECT_EQ(s.areaLeft, 0);
-  EXPECT_EQ(s.areaTop, 0);
-  EXPECT_EQ(s.areaRight, 0);
-  EXPECT_EQ(s.areaBottom, 0);
-  EXPECT_EQ(s.areaRect.x, 0);
-  EXPECT_EQ(s.areaRect.y, 0);
-  EXPECT_EQ(s.areaRect.w, 320);
-  EXPECT_EQ(s.areaRect.h, 240);
+  EXPECT_EQ(area_of(s), (Area{0, 0, 0, 0, 0, 0, 320, 240}));
   EXPECT_EQ(s.offsetX, 0);
   EXPECT_EQ(s.offsetY, 0);
 }
 
-TEST(DrawStateTest, TexturePageCommand) {
+// The page as 0xE1 gives it, and as a textured polygon's attribute does after 0xE1 of page
+// word 0. 0xE1 keeps mode 3 (sprites then draw nothing); a polygon takes it as 15-bit direct.
+TEST(DrawStateTest, TexturePageWords) {
+  enum From { kE1, kPolygon };
   struct Case {
+    From from;
     uint32_t word;
-    int x, y, blend, mode;
+    Page page;
   } cases[] = {
-      {0x0000019F, 960, 256, 0, 3},  // mode 3 is kept by 0xE1
-      {0x00000000, 0, 0, 0, 0},
-      {0x00000025, 320, 0, 1, 0},
-      {0x000000C0, 0, 0, 2, 1},
-      {0x00000160, 0, 0, 3, 2},
-      {0x00FFFE1F, 960, 256, 0, 0},  // bits 9-15 and 16-23 do not affect the page
+      {kE1, 0x0000019F, {0x019F, 960, 256, 0, 3}},  // mode 3 is kept by 0xE1
+      {kE1, 0x00000000, {0x0000, 0, 0, 0, 0}},
+      {kE1, 0x00000025, {0x0025, 320, 0, 1, 0}},
+      {kE1, 0x000000C0, {0x00C0, 0, 0, 2, 1}},
+      {kE1, 0x00000160, {0x0160, 0, 0, 3, 2}},
+      {kE1, 0x00FFFE1F, {0xFE1F, 960, 256, 0, 0}},  // bits 9-15 and 16-23 do not affect the page
+      {kPolygon, 0x0180, {0x0180, 0, 0, 0, kTex15Bit}},  // mode 3 is direct
+      {kPolygon, 0x0810, {0x0810, 0, 256, 0, kTex4Bit}},  // bit 11 plays no part
+      {kPolygon, 0x8003, {0x8003, 192, 0, 0, kTex4Bit}},  // bit 15 stays in the word
   };
   for (const Case& c : cases) {
-    e1(c.word);
-    EXPECT_EQ(drawState.texPageWord, uint16_t(c.word)) << std::hex << c.word;
-    EXPECT_EQ(drawState.texPageX, c.x);
-    EXPECT_EQ(drawState.texPageY, c.y);
-    EXPECT_EQ(drawState.blendMode, c.blend);
-    EXPECT_EQ(drawState.texMode, c.mode);
-    EXPECT_EQ(drawState.texPageOrigin, psxVram + vram_index(c.x, c.y));
+    if (c.from == kE1) {
+      e1(c.word);
+    } else {
+      e1(0x0000);
+      set_texture_page(uint16_t(c.word));
+    }
+    const char* from = c.from == kE1 ? "0xE1 " : "polygon ";
+    EXPECT_EQ(page_of(drawState), c.page) << from << std::hex << c.word;
+    EXPECT_EQ(drawState.texPageOrigin, psxVram + vram_index(c.page.x, c.page.y)) << from << std::hex << c.word;
   }
-}
-
-TEST(DrawStateTest, PolygonPageMapsModeThreeToDirect) {
-  e1(0x0000);
-  set_texture_page(0x0180);
-  EXPECT_EQ(drawState.texMode, kTex15Bit);
-  EXPECT_EQ(drawState.texPageX, 0);
-  EXPECT_EQ(drawState.blendMode, 0);
-  EXPECT_EQ(drawState.texPageWord, 0x0180);
-}
-
-TEST(DrawStateTest, PolygonPageIgnoresBitEleven) {
-  e1(0x0000);
-  set_texture_page(0x0810);
-  EXPECT_EQ(drawState.texPageY, 256);
-  EXPECT_EQ(drawState.texPageX, 0);
-}
-
-TEST(DrawStateTest, PolygonPageKeepsBitFifteen) {
-  e1(0x0000);
-  set_texture_page(0x8003);
-  EXPECT_EQ(drawState.texPageWord, 0x8003);
-  EXPECT_EQ(drawState.texPageX, 192);
 }
 
 TEST(DrawStateTest, PolygonPageEqualToTheLastWordChangesNothing) {
@@ -100,41 +100,27 @@ TEST(DrawStateTest, PolygonPageEqualToTheLastWordChangesNothing) {
   EXPECT_EQ(drawState.texPageX, 320);
 }
 
-TEST(DrawStateTest, DrawingArea) {
-  area_start(100, 50);
-  area_end(419, 289);
-  EXPECT_EQ(drawState.areaLeft, 100);
-  EXPECT_EQ(drawState.areaTop, 50);
-  EXPECT_EQ(drawState.areaRight, 419);
-  EXPECT_EQ(drawState.areaBottom, 289);
-  EXPECT_EQ(drawState.areaRect.x, 100);
-  EXPECT_EQ(drawState.areaRect.y, 50);
-  EXPECT_EQ(drawState.areaRect.w, 320);
-  EXPECT_EQ(drawState.areaRect.h, 240);
-
-  area_start(200, 50);
-  EXPECT_EQ(drawState.areaLeft, 200);
-  EXPECT_EQ(drawState.areaRight, 419);
-  EXPECT_EQ(drawState.areaRect.x, 200);
-  EXPECT_EQ(drawState.areaRect.w, 220);
-  EXPECT_EQ(drawState.areaRect.h, 240);
-}
-
-TEST(DrawStateTest, UnorderedCornersGiveAnEmptyArea) {
-  area_start(100, 100);
-  area_end(10, 10);
-  EXPECT_EQ(drawState.areaRect.w, -89);
-  EXPECT_EQ(drawState.areaRect.h, -89);
-}
-
-TEST(DrawStateTest, AreaCoordinatesAreMaskedToTheirFields) {
-  uint32_t w = 0xE3000000u | 0x00FFFFFFu;
-  gp0_area_start(&w);
-  EXPECT_EQ(drawState.areaLeft, 1023);
-  EXPECT_EQ(drawState.areaTop, 511);
-  area_end(1023, 511);
-  EXPECT_EQ(drawState.areaRect.w, 1);
-  EXPECT_EQ(drawState.areaRect.h, 1);
+// Each corner command keeps the other corner and makes the rectangle of both; coordinates
+// are masked to their fields, and unordered corners give an empty rectangle.
+TEST(DrawStateTest, DrawingAreaCommands) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> words;  // 0xE3 and 0xE4, in order
+    Area area;
+  } cases[] = {
+      {"ordered corners", {area_start(100, 50), area_end(419, 289)}, {100, 50, 419, 289, 100, 50, 320, 240}},
+      {"a new start keeps the end",
+       {area_start(100, 50), area_end(419, 289), area_start(200, 50)},
+       {200, 50, 419, 289, 200, 50, 220, 240}},
+      {"unordered corners", {area_start(100, 100), area_end(10, 10)}, {100, 100, 10, 10, 100, 100, -89, -89}},
+      {"start masked", {area_end(0, 0), 0xE3FFFFFFu}, {1023, 511, 0, 0, 1023, 511, -1022, -510}},
+      {"masked start, last pixel", {0xE3FFFFFFu, area_end(1023, 511)}, {1023, 511, 1023, 511, 1023, 511, 1, 1}},
+      {"end masked", {area_start(0, 0), 0xE4FFFFFFu}, {0, 0, 1023, 511, 0, 0, 1024, 512}},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t w : c.words) area_command(w);
+    EXPECT_EQ(area_of(drawState), c.area) << c.what;
+  }
 }
 
 TEST(DrawStateTest, DrawingOffsetIsElevenBitSigned) {
@@ -158,8 +144,8 @@ TEST(DrawStateTest, DrawingOffsetIsElevenBitSigned) {
 
 TEST(DrawStateTest, TextureWindowAndMaskSettingChangeNothing) {
   e1(0x0125);
-  area_start(3, 4);
-  area_end(30, 40);
+  area_command(area_start(3, 4));
+  area_command(area_end(30, 40));
   offset(0x5);
   const DrawState before = drawState;
   for (uint32_t w : {0xE2000000u, 0xE2FFFFFFu, 0xE6000003u, 0xE6FFFFFFu}) {

@@ -134,13 +134,10 @@ void draw_primitive_scene() {
 class GoldenPrimitives : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    SIM_SetMessageBoxEcho(false);
-    reset_ports();
-    reset_core(GetParam());
-    drawTarget = &vramBitmap;
+    open_core_for_drawing(GetParam());
     draw_primitive_scene();
   }
-  void TearDown() override { drawTarget = nullptr; }
+  void TearDown() override { close_core(); }
   static uint16_t levels(uint32_t r, uint32_t g, uint32_t b) {
     return uint16_t((r << colourTables.redShift) | (g << colourTables.greenShift) | b);
   }

@@ -109,13 +109,10 @@ void draw_polygon_scene() {
 class GoldenPolygons : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    SIM_SetMessageBoxEcho(false);
-    reset_ports();
-    reset_core(GetParam());
-    drawTarget = &vramBitmap;
-    spanState = SpanState{};
+    open_core_for_drawing(GetParam(), {.freshSpans = true});
     draw_polygon_scene();
   }
+  void TearDown() override { close_core(); }
   static uint16_t level_pixel(uint32_t r, uint32_t g, uint32_t b) {
     return uint16_t((r << colourTables.redShift) | (g << colourTables.greenShift) | b);
   }

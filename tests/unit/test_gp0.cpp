@@ -5,12 +5,8 @@ namespace {
 
 class Gp0Test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SIM_SetMessageBoxEcho(false);
-    reset_ports();
-    reset_core(15);
-  }
-  void TearDown() override { reset_ports(); }
+  void SetUp() override { open_core(15); }
+  void TearDown() override { close_core(); }
 };
 
 using Calls = std::vector<HandlerProbe::Call>;

@@ -10,7 +10,8 @@
 #include "POS/bmp.h"
 #include "POS/pos.h"
 #include "POS/vga.h"
-#include "test_support.h"
+#include "tests/unit/display_support.h"
+#include "tests/unit/test_support.h"
 
 namespace {
 
@@ -26,12 +27,7 @@ constexpr int kCellHeight = 16;
 class OsdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VGA_DisplayRelease();
-    VGA_SetFullScreen(false);
-    SIM_Reset();
-    SIM_SetMessageBoxEcho(false);
-    window = SIM_CreateWindow("Host", PLAT_WS_VISIBLE | PLAT_WS_OVERLAPPEDWINDOW, 0, 0, 720, 600);
-    POS_SetHostWindow(window);
+    window = fresh_desktop_with_host_window(0, 0, 720, 600);
     BMP_CreateFont();
     SIM_FillScreen(kGrey565);
     presentState = PresentationState{};
@@ -165,64 +161,57 @@ TEST_F(OsdTest, StatisticsFormats) {
   }
 }
 
-// The reminder goes on top of the statistics during its 5 seconds, then asks for one clear.
-TEST_F(OsdTest, HelpReminderForFiveSeconds) {
-  display(320, 240);
-  presentState.statsDisplay = true;
-  presentState.helpReminderTime = 10000;
-  osd_draw(14999, 50.0f, 3);
-  EXPECT_EQ(status_lines(), (std::vector<std::string>{"F5 = HELP", "fps = 50.0", "cnt = 3", "polys = 0", "blit: stretch"}));
-  EXPECT_FALSE(presentState.clearRequest);
-  EXPECT_EQ(presentState.helpReminderTime, 10000u);
-
-  SIM_FillScreen(kGrey565);
-  osd_draw(15000, 50.0f, 4);
-  EXPECT_EQ(status_lines(), (std::vector<std::string>{"fps = 50.0", "cnt = 4", "polys = 0", "blit: stretch"}));
-  EXPECT_TRUE(presentState.clearRequest);
-  EXPECT_EQ(presentState.helpReminderTime, 0u);
-
-  // One-shot: no further clear.
-  presentState.clearRequest = false;
-  osd_draw(16000, 50.0f, 5);
-  EXPECT_FALSE(presentState.clearRequest);
-}
-
-// F9 with statistics off: only the blit line, for 5 seconds, then one clear.
-TEST_F(OsdTest, BlitNoticeAlone) {
-  display(320, 240);
-  presentState.blitMode = kBlit1x1;
-  presentState.blitNoticeTime = 30000;
-  osd_draw(30000, 50.0f, 3);
-  EXPECT_EQ(status_lines(), std::vector<std::string>{"blit: 1x1"});
-  osd_draw(34999, 50.0f, 3);
-  EXPECT_FALSE(presentState.clearRequest);
-
-  SIM_FillScreen(kGrey565);
-  osd_draw(35000, 50.0f, 3);
-  EXPECT_TRUE(status_lines().empty());
-  EXPECT_TRUE(presentState.clearRequest);
-  EXPECT_EQ(presentState.blitNoticeTime, 0u);
-  presentState.clearRequest = false;
-  osd_draw(36000, 50.0f, 3);
-  EXPECT_FALSE(presentState.clearRequest);
-}
-
-// A notice time of 0 is no notice, even in the first seconds of the clock; and a notice
-// started just before the clock wraps lasts its 5 seconds across the wrap.
-TEST_F(OsdTest, NoticeTimesNoneAndAcrossTheClockWrap) {
-  display(320, 240);
-  osd_draw(100, 50.0f, 0);
-  EXPECT_TRUE(status_lines().empty());
-  EXPECT_FALSE(presentState.clearRequest);
-
-  presentState.blitNoticeTime = 0xFFFFF000u;
-  osd_draw(0x00000100u, 50.0f, 0);
-  EXPECT_EQ(status_lines(), std::vector<std::string>{"blit: stretch"});
-  EXPECT_FALSE(presentState.clearRequest);
-  SIM_FillScreen(kGrey565);
-  osd_draw(0xFFFFF000u + 5000u, 50.0f, 0);
-  EXPECT_TRUE(status_lines().empty());
-  EXPECT_TRUE(presentState.clearRequest);
+// A timed notice shows for 5 seconds from its start, across the wrap of the millisecond
+// clock too; the draw that finds it run out asks for one clear and forgets it. A start of 0
+// is no notice, even in the clock's first seconds.
+TEST_F(OsdTest, TimedNoticesShowForFiveSecondsThenAskForOneClear) {
+  struct Step {
+    uint32_t time, count;
+    std::vector<std::string> lines;
+    bool runsOut;  // this draw asks for the clear and forgets the start
+  };
+  struct Case {
+    const char* what;
+    uint32_t PresentationState::*notice;
+    bool stats;
+    int32_t blitMode;
+    uint32_t start;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"the help reminder, on top of the statistics", &PresentationState::helpReminderTime, true, kBlitStretch, 10000,
+       {{14999, 3, {"F5 = HELP", "fps = 50.0", "cnt = 3", "polys = 0", "blit: stretch"}, false},
+        {15000, 4, {"fps = 50.0", "cnt = 4", "polys = 0", "blit: stretch"}, true},
+        {16000, 5, {"fps = 50.0", "cnt = 5", "polys = 0", "blit: stretch"}, false}}},
+      {"F9 with statistics off: the blit line alone", &PresentationState::blitNoticeTime, false, kBlit1x1, 30000,
+       {{30000, 3, {"blit: 1x1"}, false},
+        {34999, 3, {"blit: 1x1"}, false},
+        {35000, 3, {}, true},
+        {36000, 3, {}, false}}},
+      {"started just before the clock wraps", &PresentationState::blitNoticeTime, false, kBlitStretch, 0xFFFFF000u,
+       {{0x00000100u, 0, {"blit: stretch"}, false},
+        {0xFFFFF000u + 5000u, 0, {}, true},
+        {0xFFFFF000u + 6000u, 0, {}, false}}},
+      {"no notice", &PresentationState::blitNoticeTime, false, kBlitStretch, 0, {{100, 0, {}, false}}},
+  };
+  for (const Case& c : cases) {
+    presentState = PresentationState{};
+    display(320, 240);
+    presentState.statsDisplay = c.stats;
+    presentState.blitMode = c.blitMode;
+    presentState.*c.notice = c.start;
+    uint32_t start = c.start;
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(step.time));
+      SIM_FillScreen(kGrey565);
+      presentState.clearRequest = false;
+      osd_draw(step.time, 50.0f, step.count);
+      if (step.runsOut) start = 0;
+      EXPECT_EQ(status_lines(), step.lines);
+      EXPECT_EQ(presentState.clearRequest, step.runsOut);
+      EXPECT_EQ(presentState.*c.notice, start);
+    }
+  }
 }
 
 // The line names what is drawn: filtered only in full screen on a 16-bit picture, a mode

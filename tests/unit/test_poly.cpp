@@ -20,15 +20,8 @@ int drawn_anywhere() { return drawn(0, 0, 1024, 512); }
 
 class PolyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SIM_SetMessageBoxEcho(false);
-    reset_ports();
-    reset_core(15);
-    drawTarget = &vramBitmap;
-    set_area(0, 0, 1023, 511);
-    set_offset(0, 0);
-    send({0xE1000000u});
-  }
+  void SetUp() override { open_core_for_drawing(15, {.area = {{0, 0, 1023, 511}}}); }
+  void TearDown() override { close_core(); }
 };
 
 // A filler that records its calls instead of drawing.

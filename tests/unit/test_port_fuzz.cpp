@@ -8,12 +8,8 @@ namespace {
 
 class PortFuzz : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SIM_SetMessageBoxEcho(false);
-    reset_ports();
-    reset_core(15);
-  }
-  void TearDown() override { reset_ports(); }
+  void SetUp() override { open_core(15); }
+  void TearDown() override { close_core(); }
 
   // Keeps the assembler's invariants after every step.
   static void check_invariants() {

@@ -34,15 +34,8 @@ uint16_t mask_bit() { return uint16_t(1u << colourTables.maskShift); }
 
 class SpanTest : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override {
-    SIM_SetMessageBoxEcho(false);
-    reset_ports();
-    reset_core(GetParam());
-    drawTarget = &vramBitmap;
-    set_area(0, 0, 1023, 511);
-    send({0xE5000000u, 0xE1000000u});
-    spanState = SpanState{};
-  }
+  void SetUp() override { open_core_for_drawing(GetParam(), {.area = {{0, 0, 1023, 511}}, .freshSpans = true}); }
+  void TearDown() override { close_core(); }
 
   uint16_t* row(int y) { return psxVram + kDisplayPlaneOffset + uint32_t(y) * kVramWidth; }
 

@@ -1,5 +1,5 @@
-// Shared fixtures of the unit tests: resetting the module state between cases, recording
-// handler calls, and a host RAM image with display lists.
+// Shared fixtures of the unit tests: resetting the module state between cases, opening the
+// core for drawing, recording handler calls, and a host RAM image with display lists.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "GPU/exports.h"
 #include "GPU/gpu.h"
 #include "GPUEmu/gpuemu.h"
+#include "GPUEmu/poly.h"
 #include "platform/sim/sim.h"
 #include "tests/port_state.h"
 
@@ -64,6 +66,44 @@ inline uint32_t area_end(int x, int y) { return 0xE4000000u | uint32_t(x) | (uin
 inline uint32_t offset_word(int x, int y) { return 0xE5000000u | (uint32_t(x) & 0x7FF) | ((uint32_t(y) & 0x7FF) << 11); }
 inline void set_area(int left, int top, int right, int bottom) { send({area_start(left, top), area_end(right, bottom)}); }
 inline void set_offset(int x, int y) { send({offset_word(x, y)}); }
+inline void set_texpage(uint32_t word) { send({0xE1000000u | word}); }
+
+// The core as a test starts it: no message box echoed, the ports at their load-time state,
+// and the video memory reset for one display type. Nothing draws yet.
+inline void open_core(int displayType) {
+  SIM_SetMessageBoxEcho(false);
+  reset_ports();
+  reset_core(displayType);
+}
+
+// What a drawing fixture sets beyond the reset. Without an area the drawing state stays as
+// the test before left it, for cases that set their own.
+struct DrawingSetup {
+  struct Bounds {
+    int left, top, right, bottom;  // inclusive
+  };
+  std::optional<Bounds> area = std::nullopt;  // sent with offset 0 and the texture page below
+  uint32_t texPage = 0;
+  bool freshSpans = false;  // the span fillers' state as at load: no expanded CLUT cached
+};
+
+// The core open for drawing: primitives draw into the video memory.
+inline void open_core_for_drawing(int displayType, const DrawingSetup& setup = {}) {
+  open_core(displayType);
+  drawTarget = &vramBitmap;
+  if (setup.area) {
+    set_area(setup.area->left, setup.area->top, setup.area->right, setup.area->bottom);
+    set_offset(0, 0);
+    set_texpage(setup.texPage);
+  }
+  if (setup.freshSpans) spanState = SpanState{};
+}
+
+// After a test that opened the core: nothing draws and the ports are as at load.
+inline void close_core() {
+  drawTarget = nullptr;
+  reset_ports();
+}
 
 inline uint16_t psx_pixel(int x, int y) { return psxVram[vram_index(x, y)]; }
 inline uint16_t display_pixel(int x, int y) { return psxVram[vram_index(x, y) + kDisplayPlaneOffset]; }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "tools/trace/trace.h"
 
@@ -86,53 +88,55 @@ TEST(TraceFormat, TruncationAnywhereIsReportedAtItsRecord) {
   }
 }
 
+// A header alone with one byte changed, and a header followed by these bytes.
+std::vector<uint8_t> header_with(size_t at, uint8_t value) {
+  std::vector<uint8_t> b = trace::Writer().bytes();
+  b.at(at) = value;
+  return b;
+}
+std::vector<uint8_t> after_header(std::initializer_list<uint8_t> bytes) {
+  std::vector<uint8_t> b = trace::Writer().bytes();
+  b.insert(b.end(), bytes);
+  return b;
+}
+
 TEST(TraceFormat, DamagedFilesGiveClearErrors) {
-  struct Case {
+  const auto ram_write_past_the_image = [] {
+    trace::Writer w;
+    const uint8_t byte = 0;
+    w.ram_write(0x200000 - 1, &byte, 1);
+    auto b = w.bytes();
+    b[21] = 2;  // count 2 at the image's last byte
+    return b;
+  };
+  const auto unknown_modifier = [] {
+    trace::Writer w;
+    w.modifiers(4);
+    return w.bytes();
+  };
+  const struct Case {
     const char* name;
-    std::vector<uint8_t> (*make)();
+    std::vector<uint8_t> file;
     const char* message;
   } cases[] = {
-      {"signature", [] { auto b = trace::Writer().bytes(); b[0] = 'X'; return b; }, "offset 0: not a Lumevo GPU trace"},
-      {"version", [] { auto b = trace::Writer().bytes(); b[8] = 7; return b; }, "offset 8: unsupported trace version 7"},
-      {"reserved", [] { auto b = trace::Writer().bytes(); b[13] = 1; return b; }, "offset 12: reserved header field"},
-      {"unknown type", [] { auto b = trace::Writer().bytes(); b.push_back(0x55); return b; }, "offset 16: unknown record type 85"},
-      {"absurd word count",
-       [] {
-         auto b = trace::Writer().bytes();
-         b.insert(b.end(), {2, 0xFF, 0xFF, 0xFF, 0x7F});
-         return b;
-       },
+      {"signature", header_with(0, 'X'), "offset 0: not a Lumevo GPU trace"},
+      {"version", header_with(8, 7), "offset 8: unsupported trace version 7"},
+      {"reserved", header_with(13, 1), "offset 12: reserved header field"},
+      {"unknown type", after_header({0x55}), "offset 16: unknown record type 85"},
+      {"absurd word count", after_header({2, 0xFF, 0xFF, 0xFF, 0x7F}),
        "offset 16: word count 2147483647 exceeds the limit"},
-      {"word count past the end",
-       [] {
-         auto b = trace::Writer().bytes();
-         b.insert(b.end(), {2, 0x00, 0x10, 0x00, 0x00, 1, 2, 3, 4});
-         return b;
-       },
+      {"word count past the end", after_header({2, 0x00, 0x10, 0x00, 0x00, 1, 2, 3, 4}),
        "offset 16: record truncated (16384 bytes of words needed, 4 left)"},
-      {"RAM write past the image",
-       [] {
-         trace::Writer w;
-         const uint8_t byte = 0;
-         w.ram_write(0x200000 - 1, &byte, 1);
-         auto b = w.bytes();
-         b[21] = 2;  // count 2 at the image's last byte
-         return b;
-       },
+      {"RAM write past the image", ram_write_past_the_image(),
        "offset 16: RAM write of 2 bytes at 2097151 reaches past the 2 MiB RAM image"},
-      {"RAM write with a huge count",
-       [] {
-         auto b = trace::Writer().bytes();
-         b.insert(b.end(), {8, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
-         return b;
-       },
+      {"RAM write with a huge count", after_header({8, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}),
        "offset 16: RAM write of 4294967295 bytes at 0 reaches past"},
-      {"modifier bits", [] { trace::Writer w; w.modifiers(4); return w.bytes(); }, "offset 16: unknown modifier bits 4"},
+      {"modifier bits", unknown_modifier(), "offset 16: unknown modifier bits 4"},
   };
   for (const Case& c : cases) {
     trace::Trace t;
     std::string error;
-    EXPECT_FALSE(trace::parse(c.make(), t, error)) << c.name;
+    EXPECT_FALSE(trace::parse(c.file, t, error)) << c.name;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
   }

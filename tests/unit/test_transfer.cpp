@@ -5,13 +5,9 @@ namespace {
 
 class TransferTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SIM_SetMessageBoxEcho(false);
-    reset_ports();
-    reset_core(15);
-  }
+  void SetUp() override { open_core(15); }
   void TearDown() override {
-    reset_ports();
+    close_core();
     gp0_offset(std::array<uint32_t, 1>{0xE5000000u}.data());
   }
 

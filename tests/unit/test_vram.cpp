@@ -8,11 +8,10 @@ namespace {
 class VramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SIM_SetMessageBoxEcho(false);
     SIM_ClearMessageBoxes();
-    reset_ports();
-    reset_core(15);
+    open_core(15);
   }
+  void TearDown() override { close_core(); }
 };
 
 TEST_F(VramTest, ConversionTableOfBothTypes) {

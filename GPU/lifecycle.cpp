@@ -13,8 +13,7 @@
 #include "POS/pos.h"
 #include "POS/vga.h"
 
-PlatDC windowDC = nullptr;
-PlatWindow windowDCOwner = nullptr;
+LifeCycleState lifeCycle;
 
 namespace {
 
@@ -41,14 +40,14 @@ int32_t GPU_CALL GPUinit() {
   presentState.statsDisplay = low_byte(gpuConfig.enableFpsDisplay);
   presentState.blitMode = gpuConfig.blitMode;
   vram_lock();
-  GpuStatus = kStatusInit;
+  ports.GpuStatus = kStatusInit;
   return 0;
 }
 
 int32_t GPU_CALL GPUopen(PlatWindow window) {
   if (presentState.displayOpen) return 0;
   // A suspended display is not brought back behind this run's own set-up.
-  displaySuspended = false;
+  windowHook.displaySuspended = false;
 
   char title[kTitleChars + sizeof kTitleSuffix];
   PLAT_WindowGetTitle(window, title, kTitleChars);
@@ -57,17 +56,17 @@ int32_t GPU_CALL GPUopen(PlatWindow window) {
   PLAT_ShowCursor(true);
   POS_SetHostWindow(window);
 
-  lastRequestedDepth = -1;
+  presenter.lastRequestedDepth = -1;
   if (display_set_mode(kOpenWidth, kOpenHeight, kOpenDepth) != 0) return -1;
   drawTarget = &vramBitmap;
 
-  if (!previousWindowProc) {
+  if (!windowHook.previousWindowProc) {
     const PlatWndProc own = PLAT_WindowGetProc(window);
     if (!own) {
       POS_Error(kModule, 493, "GPUopen: GetWindowLong failed.\nExiting");
       return -1;
     }
-    previousWindowProc = own;
+    windowHook.previousWindowProc = own;
     if (!PLAT_WindowSetProc(window, host_window_proc)) {
       POS_Error(kModule, 499, "GPUopen: SetWindowLong failed.\nExiting");
       return -1;
@@ -75,10 +74,10 @@ int32_t GPU_CALL GPUopen(PlatWindow window) {
   }
 
   // The context of an earlier run goes back first, so that runs do not pile them up.
-  if (windowDC) PLAT_WindowReleaseDC(windowDCOwner, windowDC);
-  windowDC = PLAT_WindowGetDC(window);
-  windowDCOwner = windowDC ? window : nullptr;
-  if (!windowDC) {
+  if (lifeCycle.windowDC) PLAT_WindowReleaseDC(lifeCycle.windowDCOwner, lifeCycle.windowDC);
+  lifeCycle.windowDC = PLAT_WindowGetDC(window);
+  lifeCycle.windowDCOwner = lifeCycle.windowDC ? window : nullptr;
+  if (!lifeCycle.windowDC) {
     POS_Error(kModule, 506, "GPUopen: Can't create the HDC.\nExiting");
     return -1;
   }
@@ -92,7 +91,7 @@ int32_t GPU_CALL GPUopen(PlatWindow window) {
 
 // The window keeps its title, its style and the hook; the device context stays obtained.
 int32_t GPU_CALL GPUclose() {
-  displaySuspended = false;
+  windowHook.displaySuspended = false;
   if (!presentState.displayOpen) {
     // An open that failed part-way may have left a display behind (in full screen, the
     // changed display mode with it); it goes now rather than outlive the run.
@@ -108,16 +107,15 @@ int32_t GPU_CALL GPUclose() {
 
 // The context is forgotten once released, so that a second shutdown does nothing.
 int32_t GPU_CALL GPUshutdown() {
-  if (windowDC) PLAT_WindowReleaseDC(windowDCOwner, windowDC);
-  windowDC = nullptr;
-  windowDCOwner = nullptr;
+  if (lifeCycle.windowDC) PLAT_WindowReleaseDC(lifeCycle.windowDCOwner, lifeCycle.windowDC);
+  lifeCycle = {};
   return 0;
 }
 
 int32_t GPU_CALL GPUgetUserData(int32_t type, uint32_t* out, void*) {
   if (!out) return 0;
   switch (type) {
-    case kUserDataPresentations: *out = presentationCount; return 1;
+    case kUserDataPresentations: *out = presenter.presentationCount; return 1;
     // Whether the screen is a 24- or 32-bit one whose red is not in the lowest byte.
     case kUserDataOtherScreen:
       *out = VGA_Screen.format == kFormatOther24 || VGA_Screen.format == kFormatOther32 ? 1 : 0;

@@ -2,7 +2,8 @@
 // chooses the rasteriser's display type), and putting the visible part of the video memory
 // on the screen: window fitting or the full-screen mode, doubling, the 24-bit picture, the
 // whole-VRAM view, the frame rate, the overlay and the hot-key work left for the next frame.
-// Also the presentation state shared with the hot keys, the overlay and the start-up.
+// Owns the presentation state shared with the hot keys, the overlay and the start-up, and
+// the presentation's own book-keeping.
 #include <algorithm>
 
 #include "GPU/display_state.h"
@@ -15,19 +16,8 @@
 #include "POS/pos.h"
 #include "POS/vga.h"
 
-PresentationState presentState{};
-
-uint32_t presentationCount = 0;
-uint32_t frameCount = 0;
-int32_t lastRequestedWidth = 0;
-int32_t lastRequestedHeight = 0;
-int32_t lastRequestedDepth = 0;
-bool displaySetupActive = false;
-
-int32_t fpsSampleCount = 0;
-uint32_t lastSampleTime = 0;
-float frameRate = 0.0f;
-uint8_t effectiveBlitMode = kBlitStretch;
+PresentationState presentState;
+PresenterState presenter;
 
 namespace {
 
@@ -47,9 +37,9 @@ constexpr int32_t kAreaSlack = 32;
 
 // Steps 3 to 7 of a display request.
 int display_build(int32_t width, int32_t height, int32_t depth) {
-  lastRequestedWidth = width;
-  lastRequestedHeight = height;
-  lastRequestedDepth = depth;
+  presenter.lastRequestedWidth = width;
+  presenter.lastRequestedHeight = height;
+  presenter.lastRequestedDepth = depth;
   presentState.displayOpen = false;
   VGA_DisplayRelease();
   if (VGA_DisplaySet(width, height, depth) != 0) {
@@ -109,21 +99,23 @@ void copy_frame(const FrameCopy& c, int32_t columns, int32_t rowsEnd) {
   if (right <= s.left || bottom <= s.top) return;
   const PlatRect from{s.left, s.top, right, bottom};
   const PlatRect to{c.x, c.y, c.x + (right - s.left) * c.fx, c.y + (bottom - s.top) * c.fy};
-  VGA_Blit(&vramBitmap, from, to, effectiveBlitMode);
+  VGA_Blit(&vramBitmap, from, to, presenter.effectiveBlitMode);
 }
 
 }  // namespace
 
 int display_set_mode(int32_t width, int32_t height, int32_t depth) {
-  if (width == 0) width = lastRequestedWidth;
-  if (height == 0) height = lastRequestedHeight;
-  if (depth == 0) depth = lastRequestedDepth;
-  if (width == lastRequestedWidth && height == lastRequestedHeight && depth == lastRequestedDepth) return 0;
+  if (width == 0) width = presenter.lastRequestedWidth;
+  if (height == 0) height = presenter.lastRequestedHeight;
+  if (depth == 0) depth = presenter.lastRequestedDepth;
+  if (width == presenter.lastRequestedWidth && height == presenter.lastRequestedHeight &&
+      depth == presenter.lastRequestedDepth)
+    return 0;
   // The set-up resizes the host window; the messages it sends arrive while this runs.
-  const bool outer = displaySetupActive;
-  displaySetupActive = true;
+  const bool outer = presenter.displaySetupActive;
+  presenter.displaySetupActive = true;
   const int result = display_build(width, height, depth);
-  displaySetupActive = outer;
+  presenter.displaySetupActive = outer;
   return result;
 }
 
@@ -165,9 +157,9 @@ int display_check_format() {
 
 int display_resume() {
   // The request is the last one; forgetting its depth makes it go ahead.
-  const int32_t depth = lastRequestedDepth;
-  lastRequestedDepth = -1;
-  if (display_set_mode(lastRequestedWidth, lastRequestedHeight, depth) != 0) return -1;
+  const int32_t depth = presenter.lastRequestedDepth;
+  presenter.lastRequestedDepth = -1;
+  if (display_set_mode(presenter.lastRequestedWidth, presenter.lastRequestedHeight, depth) != 0) return -1;
   vram_lock();
   presentState.clearRequest = true;
   frame_present();
@@ -176,25 +168,25 @@ int display_resume() {
 
 void blit_mode_select() {
   switch (presentState.blitMode) {
-    case kBlitInterline: effectiveBlitMode = kBlitInterline; break;
+    case kBlitInterline: presenter.effectiveBlitMode = kBlitInterline; break;
     // Filtering is a full-screen feature.
-    case kBlitFiltered: effectiveBlitMode = VGA_IsFullScreen() ? kBlitFiltered : kBlitStretch; break;
-    default: effectiveBlitMode = kBlitStretch; break;
+    case kBlitFiltered: presenter.effectiveBlitMode = VGA_IsFullScreen() ? kBlitFiltered : kBlitStretch; break;
+    default: presenter.effectiveBlitMode = kBlitStretch; break;
   }
 }
 
 bool frame_housekeeping() {
   if (presentState.pendingFullScreen) {
     // The switch re-creates the display with the last mode; failures were reported there.
-    displaySetupActive = true;
+    presenter.displaySetupActive = true;
     GPUEMU_VramRelease();
     VGA_SetFullScreen(!VGA_IsFullScreen());
     display_check_format();
-    displaySetupActive = false;
+    presenter.displaySetupActive = false;
     presentState.pendingFullScreen = false;
   }
   // A snapshot of a skipped frame would show the frame before it: it waits.
-  if (presentState.pendingSnapshot && !skipFlag) {
+  if (presentState.pendingSnapshot && !pacing.skipFlag) {
     snapshot_write(displayState.current.is24Bit);
     presentState.pendingSnapshot = false;
   }
@@ -202,12 +194,12 @@ bool frame_housekeeping() {
     clear_output();
     presentState.clearRequest = false;
   }
-  skipKeyFlag = key_down(PLAT_VK_SHIFT);
+  pacing.skipKeyFlag = key_down(PLAT_VK_SHIFT);
   return !VGA_IsFullScreen() && key_down(PLAT_VK_CONTROL);
 }
 
 void frame_present() {
-  ++presentationCount;
+  ++presenter.presentationCount;
   if (!presentState.displayOpen) return;
   blit_mode_select();
   const bool wholeVram = frame_housekeeping();
@@ -243,14 +235,14 @@ void frame_present() {
   if (!fullScreen) fit_window(outWidth, outHeight);
 
   const uint32_t t = PLAT_TimeMs();
-  if (++fpsSampleCount == 4) {
-    fpsSampleCount = 0;
-    const uint32_t elapsed = t - lastSampleTime;
-    frameRate = elapsed ? 4000.0f / float(elapsed) : 0.0f;
-    lastSampleTime = t;
+  if (++presenter.fpsSampleCount == 4) {
+    presenter.fpsSampleCount = 0;
+    const uint32_t elapsed = t - presenter.lastSampleTime;
+    presenter.frameRate = elapsed ? 4000.0f / float(elapsed) : 0.0f;
+    presenter.lastSampleTime = t;
   }
 
-  if (!skipFlag || wholeVram) {
+  if (!pacing.skipFlag || wholeVram) {
     bool ready = true;
     if (fullScreen) {
       const int32_t depth = current.is24Bit ? 24 : 16;
@@ -273,13 +265,13 @@ void frame_present() {
     }
   }
 
-  osd_draw(t, frameRate, frameCount);
+  osd_draw(t, presenter.frameRate, presenter.frameCount);
   vram_lock();
   poly_counter = 0;
-  ++frameCount;
-  if (FrameSkipState == kSkipSkipping) {
-    FrameSkipState = kSkipInStep;
-    skipFlag = false;
-    ++skippedFrames;
+  ++presenter.frameCount;
+  if (pacing.FrameSkipState == kSkipSkipping) {
+    pacing.FrameSkipState = kSkipInStep;
+    pacing.skipFlag = false;
+    ++pacing.skippedFrames;
   }
 }

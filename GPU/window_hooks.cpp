@@ -7,9 +7,7 @@
 #include "GPUEmu/gpuemu.h"
 #include "POS/vga.h"
 
-PlatWndProc previousWindowProc = nullptr;
-bool moveGuard = false;
-bool displaySuspended = false;
+WindowHookState windowHook;
 
 namespace {
 
@@ -18,12 +16,12 @@ constexpr int32_t kBlitModes = 4;
 
 void align_client(PlatWindow window) {
   int32_t x = 0, y = 0;
-  if (!PLAT_WindowClientToScreen(window, &x, &y) || (x & 3) == 0 || moveGuard) return;
-  moveGuard = true;
+  if (!PLAT_WindowClientToScreen(window, &x, &y) || (x & 3) == 0 || windowHook.moveGuard) return;
+  windowHook.moveGuard = true;
   PlatRect frame{};
   PLAT_WindowGetRect(window, &frame);
   PLAT_WindowSetPos(window, frame.left - (x & 3), frame.top, 0, 0, PLAT_SWP_NOSIZE | PLAT_SWP_NOZORDER);
-  moveGuard = false;
+  windowHook.moveGuard = false;
 }
 
 // The PSX plane survives; the display plane is rebuilt from it by the next set-up.
@@ -31,7 +29,7 @@ void suspend_display() {
   vram_unlock();
   GPUEMU_VramRelease();
   VGA_DisplayRelease();
-  if (presentState.displayOpen) displaySuspended = true;
+  if (presentState.displayOpen) windowHook.displaySuspended = true;
   presentState.displayOpen = false;
 }
 
@@ -39,8 +37,8 @@ void suspend_display() {
 // moment (the set-up itself resizes the window) or nothing was suspended (before the first
 // run, after GPUclose, or after a failed set-up, which waits for the next GPUopen).
 void resume_display() {
-  if (!displaySuspended || displaySetupActive) return;
-  displaySuspended = false;
+  if (!windowHook.displaySuspended || presenter.displaySetupActive) return;
+  windowHook.displaySuspended = false;
   display_resume();
 }
 
@@ -107,5 +105,6 @@ intptr_t PLAT_CALLBACK host_window_proc(PlatWindow window, uint32_t message, uin
       break;
     default: break;
   }
-  return previousWindowProc ? PLAT_WindowCallProc(previousWindowProc, window, message, wparam, lparam) : 0;
+  const PlatWndProc previous = windowHook.previousWindowProc;
+  return previous ? PLAT_WindowCallProc(previous, window, message, wparam, lparam) : 0;
 }

@@ -81,25 +81,115 @@ void fit_window(int32_t width, int32_t height) {
                     PLAT_SWP_NOMOVE | PLAT_SWP_NOZORDER | PLAT_SWP_NOACTIVATE);
 }
 
-// What one frame copies: the source rectangle of vramBitmap, the screen or client position
-// of its top-left corner and the enlargement across and down (1 or 2).
+// One frame: the source rectangle of the video memory it copies, the screen or client
+// position of the picture's top-left corner, the enlargement across and down (1 or 2), the
+// picture's size on the output, and whether the source is a 24-bit picture.
 struct FrameCopy {
   PlatRect source;
   int32_t x, y;
   int32_t fx, fy;
+  int32_t outWidth, outHeight;
+  bool is24;
 };
 
-// The blit of one frame. The source is cut to the plane it is read from: a display area
-// that reaches past the plane's last row or its rows' last pixel shows only the part that
-// lies in the plane (never memory outside it), and the destination shrinks with it so that
-// the enlargement stays as it was.
-void copy_frame(const FrameCopy& c, int32_t columns, int32_t rowsEnd) {
+// The blit of one frame from `bitmap`. The source is cut to the plane it is read from: a
+// display area that reaches past the plane's last row or its rows' last pixel shows only the
+// part that lies in the plane (never memory outside it), and the destination shrinks with it
+// so that the enlargement stays as it was.
+void copy_frame(Bitmap& bitmap, const FrameCopy& c, int32_t columns, int32_t rowsEnd) {
   const PlatRect& s = c.source;
   const int32_t right = std::min(s.right, columns), bottom = std::min(s.bottom, rowsEnd);
   if (right <= s.left || bottom <= s.top) return;
   const PlatRect from{s.left, s.top, right, bottom};
   const PlatRect to{c.x, c.y, c.x + (right - s.left) * c.fx, c.y + (bottom - s.top) * c.fy};
-  VGA_Blit(&vramBitmap, from, to, presenter.effectiveBlitMode);
+  VGA_Blit(&bitmap, from, to, presenter.effectiveBlitMode);
+}
+
+// Chooses what the frame shows: the whole display plane, or the display area (a 24-bit one
+// in the PSX plane), cut to the drawing area when it is only a few lines taller. False when
+// the display area has no width or no height.
+bool choose_source(bool wholeVram, FrameCopy& f) {
+  if (wholeVram) {
+    f.source = PlatRect{0, kDisplayPlaneTop, kVramWidth, kVramHeight};
+    return true;
+  }
+  const DisplaySettings& current = displayState.current;
+  const int32_t width = current.width;
+  int32_t height = current.height;
+  if (width <= 0 || height <= 0) return false;
+  // An area that ends above its start has no height to show.
+  const int32_t areaHeight = drawState.areaRect.h;
+  if (areaHeight > 0 && height > areaHeight && height - areaHeight < kAreaSlack) height = areaHeight;
+  f.is24 = current.is24Bit;
+  const int32_t left = f.is24 ? 2 * current.startX / 3 : current.startX;
+  const int32_t top = f.is24 ? current.startY : current.startY + kDisplayPlaneTop;
+  f.source = PlatRect{left, top, left + width, top + height};
+  return true;
+}
+
+// Sizes the picture on the output: a small picture doubled across and down, unless the user
+// chose 1x1.
+void choose_enlargement(FrameCopy& f) {
+  const int32_t width = f.source.right - f.source.left, height = f.source.bottom - f.source.top;
+  f.outWidth = width;
+  f.outHeight = height;
+  if (presentState.blitMode != kBlitOneToOne) {
+    if (f.outWidth < kDoubleWidthBelow) f.outWidth *= 2;
+    if (f.outHeight < kDoubleHeightBelow) f.outHeight *= 2;
+  }
+  f.fx = f.outWidth / width;
+  f.fy = f.outHeight / height;
+}
+
+// Counts the presentation towards the frame rate, measured over every four; the time now.
+uint32_t sample_frame_rate() {
+  const uint32_t t = PLAT_TimeMs();
+  if (++presenter.fpsSampleCount == 4) {
+    presenter.fpsSampleCount = 0;
+    const uint32_t elapsed = t - presenter.lastSampleTime;
+    presenter.frameRate = elapsed ? 4000.0f / float(elapsed) : 0.0f;
+    presenter.lastSampleTime = t;
+  }
+  return t;
+}
+
+// Full screen: sets the smaller mode for a picture that fits in it, else the larger, at the
+// console's depth, and centres the picture on an even column and row. False when the
+// display could not be set up.
+bool set_full_screen_mode(FrameCopy& f) {
+  const int32_t depth = displayState.current.is24Bit ? 24 : 16;
+  const bool ready = (f.outWidth > 640 || f.outHeight > 480 ? display_set_mode(800, 600, depth)
+                                                            : display_set_mode(640, 480, depth)) == 0;
+  f.x = ((VGA_Screen.width - f.outWidth) / 2) & ~1;
+  f.y = ((VGA_Screen.height - f.outHeight) / 2) & ~1;
+  return ready;
+}
+
+// Puts the frame on the output. A 24-bit picture is re-described, not converted: the blit
+// reads the PSX plane's bytes through a description of them as 3-byte pixels, and the
+// shared vramBitmap stays as it is.
+void blit_frame(const FrameCopy& f) {
+  if (!f.is24) {
+    copy_frame(vramBitmap, f, kVramWidth, kVramHeight);
+    return;
+  }
+  Bitmap psxPlane24 = vramBitmap;
+  psxPlane24.bpp = 24;
+  psxPlane24.format = kFormatRgb24;
+  psxPlane24.width = kRowPixels24;
+  copy_frame(psxPlane24, f, kRowPixels24, kPlaneHeight);
+}
+
+// Counts the frame, and ends a frame skipped for lateness: the next list is drawn, and the
+// count of skipped frames keeps the next late one from being skipped too.
+void end_frame() {
+  poly_counter = 0;
+  ++presenter.frameCount;
+  if (pacing.FrameSkipState == kSkipSkipping) {
+    pacing.FrameSkipState = kSkipInStep;
+    pacing.skipFlag = false;
+    ++pacing.skippedFrames;
+  }
 }
 
 }  // namespace
@@ -203,75 +293,19 @@ void frame_present() {
   if (!presentState.displayOpen) return;
   blit_mode_select();
   const bool wholeVram = frame_housekeeping();
-
-  const DisplaySettings& current = displayState.current;
-  const bool is24 = current.is24Bit && !wholeVram;
-  int32_t width = kVramWidth, height = kPlaneHeight;
-  FrameCopy copy{};
-  if (wholeVram) {
-    copy.source = PlatRect{0, kDisplayPlaneTop, kVramWidth, kVramHeight};
-  } else {
-    width = current.width;
-    height = current.height;
-    if (width <= 0 || height <= 0) return;
-    // An area that ends above its start has no height to show.
-    const int32_t areaHeight = drawState.areaRect.h;
-    if (areaHeight > 0 && height > areaHeight && height - areaHeight < kAreaSlack) height = areaHeight;
-    const int32_t left = is24 ? 2 * current.startX / 3 : current.startX;
-    const int32_t top = is24 ? current.startY : current.startY + kDisplayPlaneTop;
-    copy.source = PlatRect{left, top, left + width, top + height};
-  }
-
-  int32_t outWidth = width, outHeight = height;
-  if (presentState.blitMode != kBlitOneToOne) {
-    if (outWidth < kDoubleWidthBelow) outWidth *= 2;
-    if (outHeight < kDoubleHeightBelow) outHeight *= 2;
-  }
-  copy.fx = outWidth / width;
-  copy.fy = outHeight / height;
+  FrameCopy frame{};
+  if (!choose_source(wholeVram, frame)) return;
+  choose_enlargement(frame);
 
   vram_unlock();
   const bool fullScreen = VGA_IsFullScreen();
-  if (!fullScreen) fit_window(outWidth, outHeight);
-
-  const uint32_t t = PLAT_TimeMs();
-  if (++presenter.fpsSampleCount == 4) {
-    presenter.fpsSampleCount = 0;
-    const uint32_t elapsed = t - presenter.lastSampleTime;
-    presenter.frameRate = elapsed ? 4000.0f / float(elapsed) : 0.0f;
-    presenter.lastSampleTime = t;
-  }
-
-  if (!pacing.skipFlag || wholeVram) {
-    bool ready = true;
-    if (fullScreen) {
-      const int32_t depth = current.is24Bit ? 24 : 16;
-      ready = (outWidth > 640 || outHeight > 480 ? display_set_mode(800, 600, depth) : display_set_mode(640, 480, depth)) == 0;
-      copy.x = ((VGA_Screen.width - outWidth) / 2) & ~1;
-      copy.y = ((VGA_Screen.height - outHeight) / 2) & ~1;
-    }
-    if (ready && is24) {
-      // Re-described, not converted: the blit reads the PSX plane's bytes as 3-byte pixels.
-      const uint8_t format = vramBitmap.format;
-      vramBitmap.bpp = 24;
-      vramBitmap.format = 24;
-      vramBitmap.width = kRowPixels24;
-      copy_frame(copy, kRowPixels24, kPlaneHeight);
-      vramBitmap.bpp = 16;
-      vramBitmap.width = kVramWidth;
-      vramBitmap.format = format;
-    } else if (ready) {
-      copy_frame(copy, kVramWidth, kVramHeight);
-    }
-  }
+  if (!fullScreen) fit_window(frame.outWidth, frame.outHeight);
+  const uint32_t t = sample_frame_rate();
+  // A skipped frame leaves the last picture on the output; the whole-VRAM view shows anyway.
+  const bool shown = !pacing.skipFlag || wholeVram;
+  if (shown && (!fullScreen || set_full_screen_mode(frame))) blit_frame(frame);
 
   osd_draw(t, presenter.frameRate, presenter.frameCount);
   vram_lock();
-  poly_counter = 0;
-  ++presenter.frameCount;
-  if (pacing.FrameSkipState == kSkipSkipping) {
-    pacing.FrameSkipState = kSkipInStep;
-    pacing.skipFlag = false;
-    ++pacing.skippedFrames;
-  }
+  end_frame();
 }

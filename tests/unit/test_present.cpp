@@ -316,7 +316,7 @@ TEST_F(PresentationTest, A24BitPictureIsReadFromThePsxPlaneIn3BytePixels) {
   program(0x11, 240, 96, 20);
   EXPECT_EQ(client_pixel(0, 0), k565Red);
   EXPECT_EQ(client_pixel(1, 0), k565Blue);
-  // The description is altered only for the blit.
+  // The blit reads through a description of its own: the shared one is left as it is.
   EXPECT_EQ(vramBitmap.bpp, 16);
   EXPECT_EQ(vramBitmap.width, 1024);
   EXPECT_EQ(vramBitmap.format, 15);

@@ -52,7 +52,7 @@ void GPU_CALL GPUwriteStatus(uint32_t word) {
       requested.startX = field(parameter, 0);
       requested.startY = field(parameter, 10);
       // Interlaced output shows every field anyway (at the vertical blank); the new start
-      // waits for the next mode command there.
+      // waits for the next mode command there (Gp1Test.InterlacedStartWaitsForTheNextModeCommand).
       if (!displayState.current.interlace) display_state_commit();
       return;
     case 0x07:

@@ -94,7 +94,8 @@ int32_t GPU_CALL GPUclose() {
   windowHook.displaySuspended = false;
   if (!presentState.displayOpen) {
     // An open that failed part-way may have left a display behind (in full screen, the
-    // changed display mode with it); it goes now rather than outlive the run.
+    // changed display mode with it); it goes now rather than outlive the run
+    // (LifecycleTest.AHostThatGoesOnAfterAFailedOpen).
     VGA_DisplayRelease();
     return 0;
   }
@@ -105,7 +106,8 @@ int32_t GPU_CALL GPUclose() {
   return 0;
 }
 
-// The context is forgotten once released, so that a second shutdown does nothing.
+// The context is forgotten once released, so that a second shutdown does nothing
+// (LifecycleTest.ShutdownGivesTheContextBackOnce).
 int32_t GPU_CALL GPUshutdown() {
   if (lifeCycle.windowDC) PLAT_WindowReleaseDC(lifeCycle.windowDCOwner, lifeCycle.windowDC);
   lifeCycle = {};

@@ -99,7 +99,7 @@ bool notice_showing(uint32_t* start, uint32_t t) {
 }
 
 // Mode 2 is drawn as plain stretch in a window and for a 24-bit picture, and so is a mode
-// outside 0-3 read from the settings: the line names what is drawn.
+// outside 0-3 read from the settings: the line names what is drawn (OsdTest.BlitModeNames).
 const char* blit_mode_name(int32_t mode) {
   switch (mode) {
     case kBlitInterline: return "interline";

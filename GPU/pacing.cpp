@@ -26,12 +26,14 @@ void GPU_CALL GPUupdateLace() {
   // start instead, a blank following a sleep would count that sleep as emulation time and
   // pass unheld, letting twice the rate through (PacingTest.BlanksAreHeldToOnePerPeriod).
   // It is taken without sign, as the clock wraps: a blank 2^31 ms or more after the one
-  // before (the first blank of a machine up for 25 days) is simply late, never a wait of days.
+  // before (the first blank of a machine up for 25 days) is simply late, never a wait of days
+  // (PacingTest.AFirstBlankOnAMachineUpForWeeksIsLateAndNeverAWait).
   const uint32_t d = t - pacing.previousLaceTime;
   if (gpuConfig.enableFrameSkip && pacing.FrameSkipState != kSkipSkipping) {
     pacing.FrameSkipState = d > kFramePeriodMs ? kSkipLate : kSkipInStep;
     // A frame in time is drawn. Only the skip key can have left the skip flag set here, and
-    // once the key is up nothing else would clear it while the emulation keeps time.
+    // once the key is up nothing else would clear it while the emulation keeps time
+    // (PacingTest.DrawingResumesAfterShiftIsReleasedWhileTheEmulationKeepsTime).
     if (pacing.FrameSkipState == kSkipInStep && !pacing.skipKeyFlag) pacing.skipFlag = false;
   }
   if (gpuConfig.enableVSync && d < kFramePeriodMs) PLAT_Sleep(kFramePeriodMs - d);

@@ -32,10 +32,13 @@ constexpr int32_t kRowPixels24 = kVramWidth * 2 / 3;
 constexpr int32_t kDoubleHeightBelow = 282;
 constexpr int32_t kDoubleWidthBelow = 512;
 // A picture a little higher than the drawing area shows only the area: the lines below it
-// are never drawn.
+// are never drawn (PresentationTest.APictureALittleHigherThanTheDrawingAreaShowsTheArea).
 constexpr int32_t kAreaSlack = 32;
 
-// Steps 3 to 7 of a display request.
+// Builds the display of a request: remembers the request first, so that a failed one is not
+// tried again at every frame (PresentationTest.AFailedSetUpSaysSoAndLeavesTheDisplayClosed),
+// gives the display in force up, sets the new one up (a full screen cleared to black) and
+// checks the screen's format. The display is open only when all of that went well.
 int display_build(int32_t width, int32_t height, int32_t depth) {
   presenter.lastRequestedWidth = width;
   presenter.lastRequestedHeight = height;
@@ -214,6 +217,8 @@ int display_check_format() {
   const uint8_t format = VGA_Screen.format;
   if (bpp < 16) {
     VGA_DisplayRelease();
+    // The library's message word for word, slips included
+    // (PresentationTest.ScreensTheRasteriserCannotServeAreRefusedWithTheirMessages).
     POS_MessageBox(kLibraryName, -1,
                    "Sorry but this display driver requires\nyou to run at at least 16 bit color\nit's almost 1999 "
                    "and if you have enough\nCPU power to run a PlayStation emulator\nthen I'm sure you are able to "
@@ -226,6 +231,7 @@ int display_check_format() {
   switch (format) {
     case kFormatRgb555:
     case kFormatRgb565: type = format; break;
+    // Deeper screens get an RGB555 display plane, which the blit engine converts.
     case kFormatOther24:
     case kFormatOther32: type = kFormatRgb555; break;
     default:
@@ -259,7 +265,7 @@ int display_resume() {
 void blit_mode_select() {
   switch (presentState.blitMode) {
     case kBlitInterline: presenter.effectiveBlitMode = kBlitInterline; break;
-    // Filtering is a full-screen feature.
+    // Filtering is a full-screen feature (PresentationTest.TheEffectiveBlitMode).
     case kBlitFiltered: presenter.effectiveBlitMode = VGA_IsFullScreen() ? kBlitFiltered : kBlitStretch; break;
     default: presenter.effectiveBlitMode = kBlitStretch; break;
   }
@@ -267,7 +273,10 @@ void blit_mode_select() {
 
 bool frame_housekeeping() {
   if (presentState.pendingFullScreen) {
-    // The switch re-creates the display with the last mode; failures were reported there.
+    // The switch re-creates the display with the last mode. Its results are not needed: a
+    // failed switch falls back to the display in force (VgaTest.AFailedSwitchFallsBackToTheModeInForce),
+    // every failure is reported where it happens, and the frames go on
+    // (FaultSweepTest.EveryOperationFailingAtEveryStep).
     presenter.displaySetupActive = true;
     GPUEMU_VramRelease();
     VGA_SetFullScreen(!VGA_IsFullScreen());
@@ -275,7 +284,8 @@ bool frame_housekeeping() {
     presenter.displaySetupActive = false;
     presentState.pendingFullScreen = false;
   }
-  // A snapshot of a skipped frame would show the frame before it: it waits.
+  // A snapshot of a skipped frame would show the frame before it: it waits
+  // (PresentationTest.ASkippedFrameEndsAtThePresentationAndBlitsNothing).
   if (presentState.pendingSnapshot && !pacing.skipFlag) {
     snapshot_write(displayState.current.is24Bit);
     presentState.pendingSnapshot = false;

@@ -76,9 +76,6 @@ void snapshot_write(bool is24);
 // Presentation
 // ---------------------------------------------------------------------------------------
 
-// The library's name, caption of the display messages: kLibraryName of
-// GPU/identification.h.
-
 int display_set_mode(int32_t width, int32_t height, int32_t depth);
 int display_check_format();
 void frame_present();

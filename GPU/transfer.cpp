@@ -26,7 +26,7 @@ void advance(int16_t step) {
 
 // Uploads always reach the array, whether or not it is published: it is static and never
 // moves, and an image sent while the display is released must still be there (in the PSX
-// plane) when the display plane is rebuilt.
+// plane) when the display plane is rebuilt (TransferTest.UploadReachesTheArrayWhileThePointerIsWithdrawn).
 void store_pixel(uint16_t pixel) {
   const VramTransfer& t = ports.vramTransfer;
   if (!in_psx_plane(t.x, t.y)) return;
@@ -81,7 +81,8 @@ uint32_t GPU_CALL GPUreadData() {
 
   VramTransfer& t = ports.vramTransfer;
   if (in_psx_plane(t.x, t.y)) {
-    // The word of the PSX plane that holds pixel x: the even column below it and the next.
+    // The word of the PSX plane that holds pixel x: the even column below it and the next
+    // (TransferTest.DownloadPositionIsMaskedAndAnOddColumnStartsOneLeft).
     const uint32_t i = vram_index(uint32_t(t.x) & ~1u, uint32_t(t.y));
     ports.lastDataWord = uint32_t(psxVram[i]) | (uint32_t(psxVram[i + 1]) << 16);
   }

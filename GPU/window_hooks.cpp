@@ -34,16 +34,19 @@ void suspend_display() {
 }
 
 // A window that comes back gets its display back, unless the plugin is building one at this
-// moment (the set-up itself resizes the window) or nothing was suspended (before the first
-// run, after GPUclose, or after a failed set-up, which waits for the next GPUopen).
+// moment (the set-up itself resizes the window; WindowHookTest.ARestoreDuringADisplaySetUpStartsNoOther)
+// or nothing was suspended (before the first run, after GPUclose, or after a failed set-up,
+// which waits for the next GPUopen; WindowHookTest.NothingComesBackThatWasNotSuspended).
 void resume_display() {
   if (!windowHook.displaySuspended || presenter.displaySetupActive) return;
   windowHook.displaySuspended = false;
+  // A failed resume was reported by the set-up and waits for the next run
+  // (WindowHookTest.AFailedRestoreWaitsForTheNextRun).
   display_resume();
 }
 
 // F9: the next zoom mode; "filtered" only in full screen. A mode outside the four (from the
-// registry) is followed by the first.
+// registry) is followed by the first (WindowHookTest.F9CyclesTheZoomModes).
 void next_blit_mode() {
   const int32_t mode = presentState.blitMode;
   int32_t next = mode >= 0 && mode < kBlitModes - 1 ? mode + 1 : kBlitStretch;
@@ -98,7 +101,8 @@ intptr_t PLAT_CALLBACK host_window_proc(PlatWindow window, uint32_t message, uin
       else suspend_display();
       break;
     case PLAT_WM_SETCURSOR:
-      // The class's cursor: the host never sees this message.
+      // The class's cursor: the host never sees this message
+      // (WindowHookTest.TheCursorMessageGoesToTheDefaultProcedureOnly).
       return PLAT_WindowDefProc(window, message, wparam, lparam);
     case PLAT_WM_KEYDOWN:
       if (presentState.displayOpen) hot_key(wparam);

@@ -94,7 +94,8 @@ void BMP_Unlock(Bitmap* bitmap) {
   if (!bitmap->surface || (bitmap->flags & BMP_USERMEM)) return;
   // A refused unlock would leave the surface locked for good, and every later fill, copy
   // and device context of it refused: it is asked once more. A surface whose lock has
-  // already ended answers "not locked" to the second request, which is just as good.
+  // already ended answers "not locked" to the second request, which is just as good
+  // (BmpTest.AnUnlockRefusedOnceIsAskedAgainAndTheSurfaceIsUsable).
   if (PLAT_SurfaceUnlock(bitmap->surface, bitmap->pixels) != PLAT_DD_OK) PLAT_SurfaceUnlock(bitmap->surface, bitmap->pixels);
   bitmap->pixels = nullptr;
 }

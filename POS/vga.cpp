@@ -106,6 +106,8 @@ int VGA_DisplaySet(int32_t width, int32_t height, int32_t bpp) {
   }
 
   PlatSurfaceDesc desc{};
+  // An unreadable description is reported but not a failure: the display stays, with an empty
+  // VGA_Screen that the blit engine draws nothing on (VgaTest.AnUnreadableDescriptionLeavesTheScreenEmpty).
   if (PLAT_SurfaceGetDesc(vgaPrimary, &desc) != PLAT_DD_OK) {
     POS_Error(kVgaModule, 458, "VGA_DisplaySet: can't obtain surface description");
   } else {
@@ -129,6 +131,8 @@ void VGA_DisplayRelease() {
   vgaClipper = nullptr;
   if (vgaPrimary) PLAT_SurfaceRelease(vgaPrimary);
   vgaPrimary = nullptr;
+  // Refusals go unheeded: the end of exclusive use, or the display object's release, gives
+  // the desktop its mode back anyway (VgaTest.ClosingFullScreenAlwaysGivesTheDesktopItsModeBack).
   if (fullScreen) {
     PLAT_DisplayRestoreMode(vgaDisplay);
     PLAT_DisplaySetCooperativeLevel(vgaDisplay, vgaWindow, PLAT_DDSCL_NORMAL);
@@ -142,6 +146,8 @@ void VGA_DisplayRelease() {
 
 bool VGA_IsFullScreen() { return fullScreen; }
 
+// A failed switch builds the display of the mode in force again rather than leave none
+// (VgaTest.AFailedSwitchFallsBackToTheModeInForce).
 int VGA_SetFullScreen(bool on) {
   if (!ready || fullScreen == on) {
     fullScreen = on;

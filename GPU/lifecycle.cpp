@@ -18,14 +18,20 @@ LifeCycleState lifeCycle;
 namespace {
 
 constexpr const char* kModule = "GPU";
+// The report sites of the module, the numbers its captions show ("GPU : 493").
+enum GpuSite : int32_t {
+  kGpuSiteGetProc = 493,  // reading the host window's procedure
+  kGpuSiteSetProc = 499,  // installing the hook
+  kGpuSiteContext = 506,  // the host window's device context
+};
 constexpr char kTitleSuffix[] = " - F5 for help";
 constexpr int32_t kTitleChars = 200;
 
 constexpr int32_t kUserDataPresentations = 1;
 constexpr int32_t kUserDataOtherScreen = 2;
 
-// The first display of a run: 640 x 480 at 16 bits.
-constexpr int32_t kOpenWidth = 640, kOpenHeight = 480, kOpenDepth = 16;
+// The first display of a run: the smaller full-screen mode's size at 16 bits.
+constexpr int32_t kOpenWidth = kFullScreenSmallWidth, kOpenHeight = kFullScreenSmallHeight, kOpenDepth = 16;
 
 bool low_byte(int32_t v) { return (v & 0xFF) != 0; }
 
@@ -63,12 +69,12 @@ int32_t GPU_CALL GPUopen(PlatWindow window) {
   if (!windowHook.previousWindowProc) {
     const PlatWndProc own = PLAT_WindowGetProc(window);
     if (!own) {
-      POS_Error(kModule, 493, "GPUopen: GetWindowLong failed.\nExiting");
+      POS_Error(kModule, kGpuSiteGetProc, "GPUopen: GetWindowLong failed.\nExiting");
       return -1;
     }
     windowHook.previousWindowProc = own;
     if (!PLAT_WindowSetProc(window, host_window_proc)) {
-      POS_Error(kModule, 499, "GPUopen: SetWindowLong failed.\nExiting");
+      POS_Error(kModule, kGpuSiteSetProc, "GPUopen: SetWindowLong failed.\nExiting");
       return -1;
     }
   }
@@ -78,7 +84,7 @@ int32_t GPU_CALL GPUopen(PlatWindow window) {
   lifeCycle.windowDC = PLAT_WindowGetDC(window);
   lifeCycle.windowDCOwner = lifeCycle.windowDC ? window : nullptr;
   if (!lifeCycle.windowDC) {
-    POS_Error(kModule, 506, "GPUopen: Can't create the HDC.\nExiting");
+    POS_Error(kModule, kGpuSiteContext, "GPUopen: Can't create the HDC.\nExiting");
     return -1;
   }
 

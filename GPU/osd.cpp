@@ -17,9 +17,9 @@ constexpr uint32_t kBlack = 0x000000;
 
 // How long the blit line and the help reminder stay after they were started.
 constexpr uint32_t kNoticeMs = 5000;
-// The overlay area in full screen, whatever the mode.
-constexpr int32_t kFullScreenWidth = 640;
-constexpr int32_t kFullScreenHeight = 480;
+// The overlay area in full screen, whatever the mode: the smaller mode's.
+constexpr int32_t kFullScreenWidth = kFullScreenSmallWidth;
+constexpr int32_t kFullScreenHeight = kFullScreenSmallHeight;
 // Statistics stay beside a help page only on an area larger than this.
 constexpr int32_t kStatsWithHelpWidth = 320;
 constexpr int32_t kStatsWithHelpHeight = 256;

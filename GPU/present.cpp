@@ -161,8 +161,9 @@ uint32_t sample_frame_rate() {
 // display could not be set up.
 bool set_full_screen_mode(FrameCopy& f) {
   const int32_t depth = displayState.current.is24Bit ? 24 : 16;
-  const bool ready = (f.outWidth > 640 || f.outHeight > 480 ? display_set_mode(800, 600, depth)
-                                                            : display_set_mode(640, 480, depth)) == 0;
+  const bool fits = f.outWidth <= kFullScreenSmallWidth && f.outHeight <= kFullScreenSmallHeight;
+  const bool ready = (fits ? display_set_mode(kFullScreenSmallWidth, kFullScreenSmallHeight, depth)
+                           : display_set_mode(kFullScreenLargeWidth, kFullScreenLargeHeight, depth)) == 0;
   f.x = ((VGA_Screen.width - f.outWidth) / 2) & ~1;
   f.y = ((VGA_Screen.height - f.outHeight) / 2) & ~1;
   return ready;

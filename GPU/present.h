@@ -76,6 +76,10 @@ void snapshot_write(bool is24);
 // Presentation
 // ---------------------------------------------------------------------------------------
 
+// The two full-screen modes: the smaller for a picture that fits in it, else the larger.
+constexpr int32_t kFullScreenSmallWidth = 640, kFullScreenSmallHeight = 480;
+constexpr int32_t kFullScreenLargeWidth = 800, kFullScreenLargeHeight = 600;
+
 int display_set_mode(int32_t width, int32_t height, int32_t depth);
 int display_check_format();
 void frame_present();

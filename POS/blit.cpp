@@ -450,13 +450,13 @@ int vga_restore_surfaces(PlatResult result, Surface* a, Surface* b) {
   if (result == PLAT_DDERR_SURFACELOST) {
     if (a) {
       if (const PlatResult r = PLAT_SurfaceRestore(a)) {
-        POS_Error(kVgaModule, 63, DD_ErrorName(r));
+        POS_Error(kVgaModule, kVgaSiteRestoreFirst, DD_ErrorName(r));
         return -1;
       }
     }
     if (b) {
       if (const PlatResult r = PLAT_SurfaceRestore(b)) {
-        POS_Error(kVgaModule, 75, DD_ErrorName(r));
+        POS_Error(kVgaModule, kVgaSiteRestoreSecond, DD_ErrorName(r));
         return -1;
       }
     }
@@ -464,10 +464,10 @@ int vga_restore_surfaces(PlatResult result, Surface* a, Surface* b) {
   }
   PlatSurfaceDesc desc{};
   if (a) {
-    if (const PlatResult r = PLAT_SurfaceGetDesc(a, &desc)) POS_Error(kVgaModule, 90, DD_ErrorName(r));
+    if (const PlatResult r = PLAT_SurfaceGetDesc(a, &desc)) POS_Error(kVgaModule, kVgaSiteCheckFirst, DD_ErrorName(r));
   }
   if (b) {
-    if (const PlatResult r = PLAT_SurfaceGetDesc(b, &desc)) POS_Error(kVgaModule, 94, DD_ErrorName(r));
+    if (const PlatResult r = PLAT_SurfaceGetDesc(b, &desc)) POS_Error(kVgaModule, kVgaSiteCheckSecond, DD_ErrorName(r));
   }
   return 0;
 }

@@ -232,7 +232,8 @@ int display_check_format() {
   switch (format) {
     case kFormatRgb555:
     case kFormatRgb565: type = format; break;
-    // Deeper screens get an RGB555 display plane, which the blit engine converts.
+    // Blue-first 24- and 32-bit screens get an RGB555 display plane, which the blit engine
+    // converts (PresentationTest.TheScreensFormatChoosesTheDisplayType).
     case kFormatOther24:
     case kFormatOther32: type = kFormatRgb555; break;
     default:
@@ -242,12 +243,11 @@ int display_check_format() {
   // The display plane holds the pixels in the format of the type in force; a screen of
   // another type needs it rebuilt from the PSX plane, not only new tables.
   if (fillerSlots.displayType != type) GPUEMU_VramRelease();
+  // Always accepted: both types here have a routine set.
   GPUEMU_SetDispType(type);
-  if (GPUEMU_VramInit() != 0) {
-    VGA_DisplayRelease();
-    POS_MessageBox(kLibraryName, -1, "Cannot allocate the PSX VRAM\nQuitting.");
-    return -1;
-  }
+  // No allocation to fail here: the video memory is a static array, and its set-up only
+  // describes it and rebuilds the display plane.
+  GPUEMU_VramInit();
   if (VGA_IsFullScreen()) presentState.helpReminderTime = PLAT_TimeMs();
   return 0;
 }

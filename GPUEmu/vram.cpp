@@ -111,8 +111,8 @@ void GPUEMU_Init() {
   for (int i = 1; i < kRecipEntries; ++i) recipTable[i] = static_cast<float>(1.0 / i);
 }
 
-int GPUEMU_VramInit() {
-  if (vramPlanesReady) return 0;
+void GPUEMU_VramInit() {
+  if (vramPlanesReady) return;
 
   vramBitmap = Bitmap{};
   vramBitmap.pixels = reinterpret_cast<uint8_t*>(psxVram);
@@ -127,7 +127,6 @@ int GPUEMU_VramInit() {
   const uint16_t* conv = colourTables.convTable;
   uint16_t* display = psxVram + kDisplayPlaneOffset;
   for (uint32_t i = 0; i < kDisplayPlaneOffset; ++i) display[i] = conv[psxVram[i]];
-  return 0;
 }
 
 void GPUEMU_VramRelease() { vramPlanesReady = false; }

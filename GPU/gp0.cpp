@@ -80,17 +80,11 @@ constexpr uint32_t kWordMask = kHostRamWords - 1;  // word index within the RAM 
 }  // namespace
 
 constinit Gp0CommandTable gp0CommandTable = build_table();
-CommandPacket commandPacket;
-
-bool skipFlag = false;
-int FrameSkipState = kSkipInStep;
-int skippedFrames = 0;
-bool skipKeyFlag = false;
 
 bool gp0_skip_safe(uint8_t command) { return kSkipSafe.safe[command]; }
 
 void gp0_assemble(uint32_t word) {
-  CommandPacket& p = commandPacket;
+  CommandPacket& p = ports.commandPacket;
   if (p.expected == 0) {
     const uint8_t command = uint8_t(word >> 24);
     const uint8_t size = gp0CommandTable.size[command];
@@ -111,23 +105,23 @@ void gp0_assemble(uint32_t word) {
 }
 
 void GPU_CALL GPUwriteData(uint32_t word) {
-  lastDataWord = word;
-  if ((TransferMode & kTransferUpload) && transfer_upload_word(word)) return;
+  ports.lastDataWord = word;
+  if ((ports.TransferMode & kTransferUpload) && transfer_upload_word(word)) return;
   gp0_assemble(word);
 }
 
 void frame_skip_decide() {
-  if (skipKeyFlag) {
-    skipFlag = true;
-    FrameSkipState = kSkipLate;
-  } else if (FrameSkipState == kSkipLate) {
-    if (skippedFrames != 0) {
-      FrameSkipState = kSkipInStep;
-      skippedFrames = 0;
-      skipFlag = false;
+  if (pacing.skipKeyFlag) {
+    pacing.skipFlag = true;
+    pacing.FrameSkipState = kSkipLate;
+  } else if (pacing.FrameSkipState == kSkipLate) {
+    if (pacing.skippedFrames != 0) {
+      pacing.FrameSkipState = kSkipInStep;
+      pacing.skippedFrames = 0;
+      pacing.skipFlag = false;
     } else {
-      FrameSkipState = kSkipSkipping;
-      skipFlag = true;
+      pacing.FrameSkipState = kSkipSkipping;
+      pacing.skipFlag = true;
     }
   }
 }
@@ -157,7 +151,7 @@ int32_t GPU_CALL GPUdmaChain(uint32_t* baseAddrL, uint32_t addr) {
         continue;
       }
       if (size > count) break;
-      if (!skipFlag || kSkipSafe.safe[command]) {
+      if (!pacing.skipFlag || kSkipSafe.safe[command]) {
         if (pos + size <= kHostRamWords) {
           gp0CommandTable.handler[command](ram + pos);
         } else {

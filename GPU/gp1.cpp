@@ -45,14 +45,14 @@ void GPU_CALL GPUwriteStatus(uint32_t word) {
   DisplaySettings& requested = displayState.requested;
   switch (word >> 24) {
     case 0x04:
-      if (parameter == 0) TransferMode = kTransferNone;
-      else if (parameter == 2) TransferMode = kTransferRouted;
+      if (parameter == 0) ports.TransferMode = kTransferNone;
+      else if (parameter == 2) ports.TransferMode = kTransferRouted;
       return;
     case 0x05:
       requested.startX = field(parameter, 0);
       requested.startY = field(parameter, 10);
       // Interlaced output shows every field anyway (at the vertical blank); the new start
-      // waits for the next mode command there.
+      // waits for the next mode command there (Gp1Test.InterlacedStartWaitsForTheNextModeCommand).
       if (!displayState.current.interlace) display_state_commit();
       return;
     case 0x07:
@@ -67,7 +67,7 @@ void GPU_CALL GPUwriteStatus(uint32_t word) {
       display_state_commit();
       return;
     case 0x10:
-      lastDataWord = kInfoWord;
+      ports.lastDataWord = kInfoWord;
       return;
     default:
       // 0x00-0x03, 0x06, 0x09-0x0F and 0x11-0xFF change nothing.
@@ -76,4 +76,4 @@ void GPU_CALL GPUwriteStatus(uint32_t word) {
 }
 
 // Bit 31 is set in every field but the second of an interlaced frame.
-uint32_t GPU_CALL GPUreadStatus() { return GpuStatus | (displayState.interlaceField != 1 ? kStatusOddField : 0); }
+uint32_t GPU_CALL GPUreadStatus() { return ports.GpuStatus | (displayState.interlaceField != 1 ? kStatusOddField : 0); }

@@ -25,14 +25,13 @@ bool gp0_skip_safe(uint8_t command);
 
 void gp0_nop(const uint32_t* packet);
 
-// The word-at-a-time assembler of the data port.
+// The word-at-a-time assembler of the data port (in PortState).
 struct CommandPacket {
   uint8_t command;
   int expected;   // packet size; 0 while no packet is open
   int collected;
   uint32_t buffer[kMaxPacketWords];
 };
-extern CommandPacket commandPacket;
 
 // Feeds one command-stream word to the assembler.
 void gp0_assemble(uint32_t word);
@@ -42,12 +41,8 @@ constexpr uint32_t kHostRamBytes = 2u * 1024 * 1024;
 constexpr uint32_t kHostRamWords = kHostRamBytes / 4;
 constexpr uint32_t kMaxListNodes = 80000;
 
-// Frame skip.
+// Frame skip (the state is FramePacing's).
 enum FrameSkip : int { kSkipInStep = 0, kSkipLate = 1, kSkipSkipping = 2 };
-extern bool skipFlag;          // drawing of display lists is being skipped
-extern int FrameSkipState;     // FrameSkip
-extern int skippedFrames;      // skipped frames ended since the last reset; non-zero vetoes a skip
-extern bool skipKeyFlag;       // the skip key was down at the last presentation
 
 // Decides at the start of a display list whether its frame is skipped.
 void frame_skip_decide();
@@ -58,9 +53,6 @@ void frame_skip_decide();
 
 enum TransferModeValue : uint32_t { kTransferNone = 0, kTransferUpload = 1, kTransferDownload = 2 };
 
-extern uint32_t TransferMode;
-extern uint32_t lastDataWord;
-extern uint32_t GpuStatus;
 constexpr uint32_t kStatusInit = 0x74000000;
 constexpr uint32_t kStatusDownloadReady = 0x08000000;  // bit 27
 
@@ -72,7 +64,6 @@ struct VramTransfer {
   int16_t rowsLeft;
   int32_t wordsLeft;
 };
-extern VramTransfer vramTransfer;
 
 void gp0_vram_write(const uint32_t* packet);  // 0xA0
 void gp0_vram_read(const uint32_t* packet);   // 0xC0
@@ -80,3 +71,27 @@ void gp0_vram_read(const uint32_t* packet);   // 0xC0
 // Stores one data word of an upload. Returns false, with the mode cleared, when the upload
 // had no rows or columns left: the word is then a command word.
 bool transfer_upload_word(uint32_t word);
+
+// ---------------------------------------------------------------------------------------
+// State, one record per concern, each with its load-time values as member initialisers
+// ---------------------------------------------------------------------------------------
+
+// The command ports between calls (defined in GPU/transfer.cpp).
+struct PortState {
+  uint32_t TransferMode = kTransferNone;  // a TransferModeValue, or whatever the host or GP1 set
+  uint32_t lastDataWord = 0;              // the last data-port word, read back outside a download
+  uint32_t GpuStatus = kStatusInit;
+  VramTransfer vramTransfer{};
+  CommandPacket commandPacket{};
+};
+extern PortState ports;
+
+// Vertical-blank timing and frame skip (defined in GPU/pacing.cpp).
+struct FramePacing {
+  bool skipFlag = false;              // drawing of display lists is being skipped
+  int FrameSkipState = kSkipInStep;   // FrameSkip
+  int skippedFrames = 0;              // skipped frames ended since the last reset; non-zero vetoes a skip
+  bool skipKeyFlag = false;           // the skip key was down at the last presentation
+  uint32_t previousLaceTime = 0;      // end of the previous GPUupdateLace, after its sleep; 0 before the first
+};
+extern FramePacing pacing;

@@ -13,20 +13,25 @@
 #include "POS/pos.h"
 #include "POS/vga.h"
 
-PlatDC windowDC = nullptr;
-PlatWindow windowDCOwner = nullptr;
+LifeCycleState lifeCycle;
 
 namespace {
 
 constexpr const char* kModule = "GPU";
+// The report sites of the module, the numbers its captions show ("GPU : 493").
+enum GpuSite : int32_t {
+  kGpuSiteGetProc = 493,  // reading the host window's procedure
+  kGpuSiteSetProc = 499,  // installing the hook
+  kGpuSiteContext = 506,  // the host window's device context
+};
 constexpr char kTitleSuffix[] = " - F5 for help";
 constexpr int32_t kTitleChars = 200;
 
 constexpr int32_t kUserDataPresentations = 1;
 constexpr int32_t kUserDataOtherScreen = 2;
 
-// The first display of a run: 640 x 480 at 16 bits.
-constexpr int32_t kOpenWidth = 640, kOpenHeight = 480, kOpenDepth = 16;
+// The first display of a run: the smaller full-screen mode's size at 16 bits.
+constexpr int32_t kOpenWidth = kFullScreenSmallWidth, kOpenHeight = kFullScreenSmallHeight, kOpenDepth = 16;
 
 bool low_byte(int32_t v) { return (v & 0xFF) != 0; }
 
@@ -41,14 +46,14 @@ int32_t GPU_CALL GPUinit() {
   presentState.statsDisplay = low_byte(gpuConfig.enableFpsDisplay);
   presentState.blitMode = gpuConfig.blitMode;
   vram_lock();
-  GpuStatus = kStatusInit;
+  ports.GpuStatus = kStatusInit;
   return 0;
 }
 
 int32_t GPU_CALL GPUopen(PlatWindow window) {
   if (presentState.displayOpen) return 0;
   // A suspended display is not brought back behind this run's own set-up.
-  displaySuspended = false;
+  windowHook.displaySuspended = false;
 
   char title[kTitleChars + sizeof kTitleSuffix];
   PLAT_WindowGetTitle(window, title, kTitleChars);
@@ -57,29 +62,29 @@ int32_t GPU_CALL GPUopen(PlatWindow window) {
   PLAT_ShowCursor(true);
   POS_SetHostWindow(window);
 
-  lastRequestedDepth = -1;
+  presenter.lastRequestedDepth = -1;
   if (display_set_mode(kOpenWidth, kOpenHeight, kOpenDepth) != 0) return -1;
   drawTarget = &vramBitmap;
 
-  if (!previousWindowProc) {
+  if (!windowHook.previousWindowProc) {
     const PlatWndProc own = PLAT_WindowGetProc(window);
     if (!own) {
-      POS_Error(kModule, 493, "GPUopen: GetWindowLong failed.\nExiting");
+      POS_Error(kModule, kGpuSiteGetProc, "GPUopen: GetWindowLong failed.\nExiting");
       return -1;
     }
-    previousWindowProc = own;
+    windowHook.previousWindowProc = own;
     if (!PLAT_WindowSetProc(window, host_window_proc)) {
-      POS_Error(kModule, 499, "GPUopen: SetWindowLong failed.\nExiting");
+      POS_Error(kModule, kGpuSiteSetProc, "GPUopen: SetWindowLong failed.\nExiting");
       return -1;
     }
   }
 
   // The context of an earlier run goes back first, so that runs do not pile them up.
-  if (windowDC) PLAT_WindowReleaseDC(windowDCOwner, windowDC);
-  windowDC = PLAT_WindowGetDC(window);
-  windowDCOwner = windowDC ? window : nullptr;
-  if (!windowDC) {
-    POS_Error(kModule, 506, "GPUopen: Can't create the HDC.\nExiting");
+  if (lifeCycle.windowDC) PLAT_WindowReleaseDC(lifeCycle.windowDCOwner, lifeCycle.windowDC);
+  lifeCycle.windowDC = PLAT_WindowGetDC(window);
+  lifeCycle.windowDCOwner = lifeCycle.windowDC ? window : nullptr;
+  if (!lifeCycle.windowDC) {
+    POS_Error(kModule, kGpuSiteContext, "GPUopen: Can't create the HDC.\nExiting");
     return -1;
   }
 
@@ -92,10 +97,11 @@ int32_t GPU_CALL GPUopen(PlatWindow window) {
 
 // The window keeps its title, its style and the hook; the device context stays obtained.
 int32_t GPU_CALL GPUclose() {
-  displaySuspended = false;
+  windowHook.displaySuspended = false;
   if (!presentState.displayOpen) {
     // An open that failed part-way may have left a display behind (in full screen, the
-    // changed display mode with it); it goes now rather than outlive the run.
+    // changed display mode with it); it goes now rather than outlive the run
+    // (LifecycleTest.AHostThatGoesOnAfterAFailedOpen).
     VGA_DisplayRelease();
     return 0;
   }
@@ -106,18 +112,18 @@ int32_t GPU_CALL GPUclose() {
   return 0;
 }
 
-// The context is forgotten once released, so that a second shutdown does nothing.
+// The context is forgotten once released, so that a second shutdown does nothing
+// (LifecycleTest.ShutdownGivesTheContextBackOnce).
 int32_t GPU_CALL GPUshutdown() {
-  if (windowDC) PLAT_WindowReleaseDC(windowDCOwner, windowDC);
-  windowDC = nullptr;
-  windowDCOwner = nullptr;
+  if (lifeCycle.windowDC) PLAT_WindowReleaseDC(lifeCycle.windowDCOwner, lifeCycle.windowDC);
+  lifeCycle = {};
   return 0;
 }
 
 int32_t GPU_CALL GPUgetUserData(int32_t type, uint32_t* out, void*) {
   if (!out) return 0;
   switch (type) {
-    case kUserDataPresentations: *out = presentationCount; return 1;
+    case kUserDataPresentations: *out = presenter.presentationCount; return 1;
     // Whether the screen is a 24- or 32-bit one whose red is not in the lowest byte.
     case kUserDataOtherScreen:
       *out = VGA_Screen.format == kFormatOther24 || VGA_Screen.format == kFormatOther32 ? 1 : 0;

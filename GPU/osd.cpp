@@ -17,9 +17,9 @@ constexpr uint32_t kBlack = 0x000000;
 
 // How long the blit line and the help reminder stay after they were started.
 constexpr uint32_t kNoticeMs = 5000;
-// The overlay area in full screen, whatever the mode.
-constexpr int32_t kFullScreenWidth = 640;
-constexpr int32_t kFullScreenHeight = 480;
+// The overlay area in full screen, whatever the mode: the smaller mode's.
+constexpr int32_t kFullScreenWidth = kFullScreenSmallWidth;
+constexpr int32_t kFullScreenHeight = kFullScreenSmallHeight;
 // Statistics stay beside a help page only on an area larger than this.
 constexpr int32_t kStatsWithHelpWidth = 320;
 constexpr int32_t kStatsWithHelpHeight = 256;
@@ -99,7 +99,7 @@ bool notice_showing(uint32_t* start, uint32_t t) {
 }
 
 // Mode 2 is drawn as plain stretch in a window and for a 24-bit picture, and so is a mode
-// outside 0-3 read from the settings: the line names what is drawn.
+// outside 0-3 read from the settings: the line names what is drawn (OsdTest.BlitModeNames).
 const char* blit_mode_name(int32_t mode) {
   switch (mode) {
     case kBlitInterline: return "interline";

@@ -1,6 +1,6 @@
 // Vertical blanks: the interlace field and the interlaced presentation, the limiter that
 // holds the emulation to one blank per 16 ms, and the lateness test that has the next
-// frame's drawing skipped.
+// frame's drawing skipped. Owns the pacing and frame-skip record.
 #include "GPU/display_state.h"
 #include "GPU/exports.h"
 #include "GPU/gpu.h"
@@ -8,7 +8,8 @@
 #include "GPU/present_internal.h"
 #include "platform/platform.h"
 
-uint32_t previousLaceTime = 0;
+FramePacing pacing;
+
 
 namespace {
 // The frame period of every video standard here: at most 62.5 blanks per second.
@@ -25,14 +26,16 @@ void GPU_CALL GPUupdateLace() {
   // start instead, a blank following a sleep would count that sleep as emulation time and
   // pass unheld, letting twice the rate through (PacingTest.BlanksAreHeldToOnePerPeriod).
   // It is taken without sign, as the clock wraps: a blank 2^31 ms or more after the one
-  // before (the first blank of a machine up for 25 days) is simply late, never a wait of days.
-  const uint32_t d = t - previousLaceTime;
-  if (gpuConfig.enableFrameSkip && FrameSkipState != kSkipSkipping) {
-    FrameSkipState = d > kFramePeriodMs ? kSkipLate : kSkipInStep;
+  // before (the first blank of a machine up for 25 days) is simply late, never a wait of days
+  // (PacingTest.AFirstBlankOnAMachineUpForWeeksIsLateAndNeverAWait).
+  const uint32_t d = t - pacing.previousLaceTime;
+  if (gpuConfig.enableFrameSkip && pacing.FrameSkipState != kSkipSkipping) {
+    pacing.FrameSkipState = d > kFramePeriodMs ? kSkipLate : kSkipInStep;
     // A frame in time is drawn. Only the skip key can have left the skip flag set here, and
-    // once the key is up nothing else would clear it while the emulation keeps time.
-    if (FrameSkipState == kSkipInStep && !skipKeyFlag) skipFlag = false;
+    // once the key is up nothing else would clear it while the emulation keeps time
+    // (PacingTest.DrawingResumesAfterShiftIsReleasedWhileTheEmulationKeepsTime).
+    if (pacing.FrameSkipState == kSkipInStep && !pacing.skipKeyFlag) pacing.skipFlag = false;
   }
   if (gpuConfig.enableVSync && d < kFramePeriodMs) PLAT_Sleep(kFramePeriodMs - d);
-  previousLaceTime = PLAT_TimeMs();
+  pacing.previousLaceTime = PLAT_TimeMs();
 }

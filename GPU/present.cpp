@@ -2,7 +2,8 @@
 // chooses the rasteriser's display type), and putting the visible part of the video memory
 // on the screen: window fitting or the full-screen mode, doubling, the 24-bit picture, the
 // whole-VRAM view, the frame rate, the overlay and the hot-key work left for the next frame.
-// Also the presentation state shared with the hot keys, the overlay and the start-up.
+// Owns the presentation state shared with the hot keys, the overlay and the start-up, and
+// the presentation's own book-keeping.
 #include <algorithm>
 
 #include "GPU/display_state.h"
@@ -15,19 +16,8 @@
 #include "POS/pos.h"
 #include "POS/vga.h"
 
-PresentationState presentState{};
-
-uint32_t presentationCount = 0;
-uint32_t frameCount = 0;
-int32_t lastRequestedWidth = 0;
-int32_t lastRequestedHeight = 0;
-int32_t lastRequestedDepth = 0;
-bool displaySetupActive = false;
-
-int32_t fpsSampleCount = 0;
-uint32_t lastSampleTime = 0;
-float frameRate = 0.0f;
-uint8_t effectiveBlitMode = kBlitStretch;
+PresentationState presentState;
+PresenterState presenter;
 
 namespace {
 
@@ -42,14 +32,17 @@ constexpr int32_t kRowPixels24 = kVramWidth * 2 / 3;
 constexpr int32_t kDoubleHeightBelow = 282;
 constexpr int32_t kDoubleWidthBelow = 512;
 // A picture a little higher than the drawing area shows only the area: the lines below it
-// are never drawn.
+// are never drawn (PresentationTest.APictureALittleHigherThanTheDrawingAreaShowsTheArea).
 constexpr int32_t kAreaSlack = 32;
 
-// Steps 3 to 7 of a display request.
+// Builds the display of a request: remembers the request first, so that a failed one is not
+// tried again at every frame (PresentationTest.AFailedSetUpSaysSoAndLeavesTheDisplayClosed),
+// gives the display in force up, sets the new one up (a full screen cleared to black) and
+// checks the screen's format. The display is open only when all of that went well.
 int display_build(int32_t width, int32_t height, int32_t depth) {
-  lastRequestedWidth = width;
-  lastRequestedHeight = height;
-  lastRequestedDepth = depth;
+  presenter.lastRequestedWidth = width;
+  presenter.lastRequestedHeight = height;
+  presenter.lastRequestedDepth = depth;
   presentState.displayOpen = false;
   VGA_DisplayRelease();
   if (VGA_DisplaySet(width, height, depth) != 0) {
@@ -91,39 +84,132 @@ void fit_window(int32_t width, int32_t height) {
                     PLAT_SWP_NOMOVE | PLAT_SWP_NOZORDER | PLAT_SWP_NOACTIVATE);
 }
 
-// What one frame copies: the source rectangle of vramBitmap, the screen or client position
-// of its top-left corner and the enlargement across and down (1 or 2).
+// One frame: the source rectangle of the video memory it copies, the screen or client
+// position of the picture's top-left corner, the enlargement across and down (1 or 2), the
+// picture's size on the output, and whether the source is a 24-bit picture.
 struct FrameCopy {
   PlatRect source;
   int32_t x, y;
   int32_t fx, fy;
+  int32_t outWidth, outHeight;
+  bool is24;
 };
 
-// The blit of one frame. The source is cut to the plane it is read from: a display area
-// that reaches past the plane's last row or its rows' last pixel shows only the part that
-// lies in the plane (never memory outside it), and the destination shrinks with it so that
-// the enlargement stays as it was.
-void copy_frame(const FrameCopy& c, int32_t columns, int32_t rowsEnd) {
+// The blit of one frame from `bitmap`. The source is cut to the plane it is read from: a
+// display area that reaches past the plane's last row or its rows' last pixel shows only the
+// part that lies in the plane (never memory outside it), and the destination shrinks with it
+// so that the enlargement stays as it was.
+void copy_frame(Bitmap& bitmap, const FrameCopy& c, int32_t columns, int32_t rowsEnd) {
   const PlatRect& s = c.source;
   const int32_t right = std::min(s.right, columns), bottom = std::min(s.bottom, rowsEnd);
   if (right <= s.left || bottom <= s.top) return;
   const PlatRect from{s.left, s.top, right, bottom};
   const PlatRect to{c.x, c.y, c.x + (right - s.left) * c.fx, c.y + (bottom - s.top) * c.fy};
-  VGA_Blit(&vramBitmap, from, to, effectiveBlitMode);
+  VGA_Blit(&bitmap, from, to, presenter.effectiveBlitMode);
+}
+
+// Chooses what the frame shows: the whole display plane, or the display area (a 24-bit one
+// in the PSX plane), cut to the drawing area when it is only a few lines taller. False when
+// the display area has no width or no height.
+bool choose_source(bool wholeVram, FrameCopy& f) {
+  if (wholeVram) {
+    f.source = PlatRect{0, kDisplayPlaneTop, kVramWidth, kVramHeight};
+    return true;
+  }
+  const DisplaySettings& current = displayState.current;
+  const int32_t width = current.width;
+  int32_t height = current.height;
+  if (width <= 0 || height <= 0) return false;
+  // An area that ends above its start has no height to show.
+  const int32_t areaHeight = drawState.areaRect.h;
+  if (areaHeight > 0 && height > areaHeight && height - areaHeight < kAreaSlack) height = areaHeight;
+  f.is24 = current.is24Bit;
+  const int32_t left = f.is24 ? 2 * current.startX / 3 : current.startX;
+  const int32_t top = f.is24 ? current.startY : current.startY + kDisplayPlaneTop;
+  f.source = PlatRect{left, top, left + width, top + height};
+  return true;
+}
+
+// Sizes the picture on the output: a small picture doubled across and down, unless the user
+// chose 1x1.
+void choose_enlargement(FrameCopy& f) {
+  const int32_t width = f.source.right - f.source.left, height = f.source.bottom - f.source.top;
+  f.outWidth = width;
+  f.outHeight = height;
+  if (presentState.blitMode != kBlitOneToOne) {
+    if (f.outWidth < kDoubleWidthBelow) f.outWidth *= 2;
+    if (f.outHeight < kDoubleHeightBelow) f.outHeight *= 2;
+  }
+  f.fx = f.outWidth / width;
+  f.fy = f.outHeight / height;
+}
+
+// Counts the presentation towards the frame rate, measured over every four; the time now.
+uint32_t sample_frame_rate() {
+  const uint32_t t = PLAT_TimeMs();
+  if (++presenter.fpsSampleCount == 4) {
+    presenter.fpsSampleCount = 0;
+    const uint32_t elapsed = t - presenter.lastSampleTime;
+    presenter.frameRate = elapsed ? 4000.0f / float(elapsed) : 0.0f;
+    presenter.lastSampleTime = t;
+  }
+  return t;
+}
+
+// Full screen: sets the smaller mode for a picture that fits in it, else the larger, at the
+// console's depth, and centres the picture on an even column and row. False when the
+// display could not be set up.
+bool set_full_screen_mode(FrameCopy& f) {
+  const int32_t depth = displayState.current.is24Bit ? 24 : 16;
+  const bool fits = f.outWidth <= kFullScreenSmallWidth && f.outHeight <= kFullScreenSmallHeight;
+  const bool ready = (fits ? display_set_mode(kFullScreenSmallWidth, kFullScreenSmallHeight, depth)
+                           : display_set_mode(kFullScreenLargeWidth, kFullScreenLargeHeight, depth)) == 0;
+  f.x = ((VGA_Screen.width - f.outWidth) / 2) & ~1;
+  f.y = ((VGA_Screen.height - f.outHeight) / 2) & ~1;
+  return ready;
+}
+
+// Puts the frame on the output. A 24-bit picture is re-described, not converted: the blit
+// reads the PSX plane's bytes through a description of them as 3-byte pixels, and the
+// shared vramBitmap stays as it is.
+void blit_frame(const FrameCopy& f) {
+  if (!f.is24) {
+    copy_frame(vramBitmap, f, kVramWidth, kVramHeight);
+    return;
+  }
+  Bitmap psxPlane24 = vramBitmap;
+  psxPlane24.bpp = 24;
+  psxPlane24.format = kFormatRgb24;
+  psxPlane24.width = kRowPixels24;
+  copy_frame(psxPlane24, f, kRowPixels24, kPlaneHeight);
+}
+
+// Counts the frame, and ends a frame skipped for lateness: the next list is drawn, and the
+// count of skipped frames keeps the next late one from being skipped too.
+void end_frame() {
+  poly_counter = 0;
+  ++presenter.frameCount;
+  if (pacing.FrameSkipState == kSkipSkipping) {
+    pacing.FrameSkipState = kSkipInStep;
+    pacing.skipFlag = false;
+    ++pacing.skippedFrames;
+  }
 }
 
 }  // namespace
 
 int display_set_mode(int32_t width, int32_t height, int32_t depth) {
-  if (width == 0) width = lastRequestedWidth;
-  if (height == 0) height = lastRequestedHeight;
-  if (depth == 0) depth = lastRequestedDepth;
-  if (width == lastRequestedWidth && height == lastRequestedHeight && depth == lastRequestedDepth) return 0;
+  if (width == 0) width = presenter.lastRequestedWidth;
+  if (height == 0) height = presenter.lastRequestedHeight;
+  if (depth == 0) depth = presenter.lastRequestedDepth;
+  if (width == presenter.lastRequestedWidth && height == presenter.lastRequestedHeight &&
+      depth == presenter.lastRequestedDepth)
+    return 0;
   // The set-up resizes the host window; the messages it sends arrive while this runs.
-  const bool outer = displaySetupActive;
-  displaySetupActive = true;
+  const bool outer = presenter.displaySetupActive;
+  presenter.displaySetupActive = true;
   const int result = display_build(width, height, depth);
-  displaySetupActive = outer;
+  presenter.displaySetupActive = outer;
   return result;
 }
 
@@ -132,6 +218,8 @@ int display_check_format() {
   const uint8_t format = VGA_Screen.format;
   if (bpp < 16) {
     VGA_DisplayRelease();
+    // The library's message word for word, slips included
+    // (PresentationTest.ScreensTheRasteriserCannotServeAreRefusedWithTheirMessages).
     POS_MessageBox(kLibraryName, -1,
                    "Sorry but this display driver requires\nyou to run at at least 16 bit color\nit's almost 1999 "
                    "and if you have enough\nCPU power to run a PlayStation emulator\nthen I'm sure you are able to "
@@ -144,6 +232,8 @@ int display_check_format() {
   switch (format) {
     case kFormatRgb555:
     case kFormatRgb565: type = format; break;
+    // Blue-first 24- and 32-bit screens get an RGB555 display plane, which the blit engine
+    // converts (PresentationTest.TheScreensFormatChoosesTheDisplayType).
     case kFormatOther24:
     case kFormatOther32: type = kFormatRgb555; break;
     default:
@@ -153,21 +243,20 @@ int display_check_format() {
   // The display plane holds the pixels in the format of the type in force; a screen of
   // another type needs it rebuilt from the PSX plane, not only new tables.
   if (fillerSlots.displayType != type) GPUEMU_VramRelease();
+  // Always accepted: both types here have a routine set.
   GPUEMU_SetDispType(type);
-  if (GPUEMU_VramInit() != 0) {
-    VGA_DisplayRelease();
-    POS_MessageBox(kLibraryName, -1, "Cannot allocate the PSX VRAM\nQuitting.");
-    return -1;
-  }
+  // No allocation to fail here: the video memory is a static array, and its set-up only
+  // describes it and rebuilds the display plane.
+  GPUEMU_VramInit();
   if (VGA_IsFullScreen()) presentState.helpReminderTime = PLAT_TimeMs();
   return 0;
 }
 
 int display_resume() {
   // The request is the last one; forgetting its depth makes it go ahead.
-  const int32_t depth = lastRequestedDepth;
-  lastRequestedDepth = -1;
-  if (display_set_mode(lastRequestedWidth, lastRequestedHeight, depth) != 0) return -1;
+  const int32_t depth = presenter.lastRequestedDepth;
+  presenter.lastRequestedDepth = -1;
+  if (display_set_mode(presenter.lastRequestedWidth, presenter.lastRequestedHeight, depth) != 0) return -1;
   vram_lock();
   presentState.clearRequest = true;
   frame_present();
@@ -176,25 +265,29 @@ int display_resume() {
 
 void blit_mode_select() {
   switch (presentState.blitMode) {
-    case kBlitInterline: effectiveBlitMode = kBlitInterline; break;
-    // Filtering is a full-screen feature.
-    case kBlitFiltered: effectiveBlitMode = VGA_IsFullScreen() ? kBlitFiltered : kBlitStretch; break;
-    default: effectiveBlitMode = kBlitStretch; break;
+    case kBlitInterline: presenter.effectiveBlitMode = kBlitInterline; break;
+    // Filtering is a full-screen feature (PresentationTest.TheEffectiveBlitMode).
+    case kBlitFiltered: presenter.effectiveBlitMode = VGA_IsFullScreen() ? kBlitFiltered : kBlitStretch; break;
+    default: presenter.effectiveBlitMode = kBlitStretch; break;
   }
 }
 
 bool frame_housekeeping() {
   if (presentState.pendingFullScreen) {
-    // The switch re-creates the display with the last mode; failures were reported there.
-    displaySetupActive = true;
+    // The switch re-creates the display with the last mode. Its results are not needed: a
+    // failed switch falls back to the display in force (VgaTest.AFailedSwitchFallsBackToTheModeInForce),
+    // every failure is reported where it happens, and the frames go on
+    // (FaultSweepTest.EveryOperationFailingAtEveryStep).
+    presenter.displaySetupActive = true;
     GPUEMU_VramRelease();
     VGA_SetFullScreen(!VGA_IsFullScreen());
     display_check_format();
-    displaySetupActive = false;
+    presenter.displaySetupActive = false;
     presentState.pendingFullScreen = false;
   }
-  // A snapshot of a skipped frame would show the frame before it: it waits.
-  if (presentState.pendingSnapshot && !skipFlag) {
+  // A snapshot of a skipped frame would show the frame before it: it waits
+  // (PresentationTest.ASkippedFrameEndsAtThePresentationAndBlitsNothing).
+  if (presentState.pendingSnapshot && !pacing.skipFlag) {
     snapshot_write(displayState.current.is24Bit);
     presentState.pendingSnapshot = false;
   }
@@ -202,84 +295,28 @@ bool frame_housekeeping() {
     clear_output();
     presentState.clearRequest = false;
   }
-  skipKeyFlag = key_down(PLAT_VK_SHIFT);
+  pacing.skipKeyFlag = key_down(PLAT_VK_SHIFT);
   return !VGA_IsFullScreen() && key_down(PLAT_VK_CONTROL);
 }
 
 void frame_present() {
-  ++presentationCount;
+  ++presenter.presentationCount;
   if (!presentState.displayOpen) return;
   blit_mode_select();
   const bool wholeVram = frame_housekeeping();
-
-  const DisplaySettings& current = displayState.current;
-  const bool is24 = current.is24Bit && !wholeVram;
-  int32_t width = kVramWidth, height = kPlaneHeight;
-  FrameCopy copy{};
-  if (wholeVram) {
-    copy.source = PlatRect{0, kDisplayPlaneTop, kVramWidth, kVramHeight};
-  } else {
-    width = current.width;
-    height = current.height;
-    if (width <= 0 || height <= 0) return;
-    // An area that ends above its start has no height to show.
-    const int32_t areaHeight = drawState.areaRect.h;
-    if (areaHeight > 0 && height > areaHeight && height - areaHeight < kAreaSlack) height = areaHeight;
-    const int32_t left = is24 ? 2 * current.startX / 3 : current.startX;
-    const int32_t top = is24 ? current.startY : current.startY + kDisplayPlaneTop;
-    copy.source = PlatRect{left, top, left + width, top + height};
-  }
-
-  int32_t outWidth = width, outHeight = height;
-  if (presentState.blitMode != kBlitOneToOne) {
-    if (outWidth < kDoubleWidthBelow) outWidth *= 2;
-    if (outHeight < kDoubleHeightBelow) outHeight *= 2;
-  }
-  copy.fx = outWidth / width;
-  copy.fy = outHeight / height;
+  FrameCopy frame{};
+  if (!choose_source(wholeVram, frame)) return;
+  choose_enlargement(frame);
 
   vram_unlock();
   const bool fullScreen = VGA_IsFullScreen();
-  if (!fullScreen) fit_window(outWidth, outHeight);
+  if (!fullScreen) fit_window(frame.outWidth, frame.outHeight);
+  const uint32_t t = sample_frame_rate();
+  // A skipped frame leaves the last picture on the output; the whole-VRAM view shows anyway.
+  const bool shown = !pacing.skipFlag || wholeVram;
+  if (shown && (!fullScreen || set_full_screen_mode(frame))) blit_frame(frame);
 
-  const uint32_t t = PLAT_TimeMs();
-  if (++fpsSampleCount == 4) {
-    fpsSampleCount = 0;
-    const uint32_t elapsed = t - lastSampleTime;
-    frameRate = elapsed ? 4000.0f / float(elapsed) : 0.0f;
-    lastSampleTime = t;
-  }
-
-  if (!skipFlag || wholeVram) {
-    bool ready = true;
-    if (fullScreen) {
-      const int32_t depth = current.is24Bit ? 24 : 16;
-      ready = (outWidth > 640 || outHeight > 480 ? display_set_mode(800, 600, depth) : display_set_mode(640, 480, depth)) == 0;
-      copy.x = ((VGA_Screen.width - outWidth) / 2) & ~1;
-      copy.y = ((VGA_Screen.height - outHeight) / 2) & ~1;
-    }
-    if (ready && is24) {
-      // Re-described, not converted: the blit reads the PSX plane's bytes as 3-byte pixels.
-      const uint8_t format = vramBitmap.format;
-      vramBitmap.bpp = 24;
-      vramBitmap.format = 24;
-      vramBitmap.width = kRowPixels24;
-      copy_frame(copy, kRowPixels24, kPlaneHeight);
-      vramBitmap.bpp = 16;
-      vramBitmap.width = kVramWidth;
-      vramBitmap.format = format;
-    } else if (ready) {
-      copy_frame(copy, kVramWidth, kVramHeight);
-    }
-  }
-
-  osd_draw(t, frameRate, frameCount);
+  osd_draw(t, presenter.frameRate, presenter.frameCount);
   vram_lock();
-  poly_counter = 0;
-  ++frameCount;
-  if (FrameSkipState == kSkipSkipping) {
-    FrameSkipState = kSkipInStep;
-    skipFlag = false;
-    ++skippedFrames;
-  }
+  end_frame();
 }

@@ -11,7 +11,8 @@
 
 // ---------------------------------------------------------------------------------------
 // Presentation state: flags the hot keys, the start-up and the GP1 port leave for the next
-// presentation and the overlay. One instance for the life of the library.
+// presentation and the overlay. One instance for the life of the library (defined in
+// GPU/present.cpp).
 // ---------------------------------------------------------------------------------------
 
 // The zoom modes are the display module's BlitMode (kBlitStretch, kBlitInterline,
@@ -19,16 +20,16 @@
 constexpr int32_t kBlitOneToOne = kBlit1x1;
 
 struct PresentationState {
-  bool displayOpen;         // a display exists and frames may be presented
-  bool clearRequest;        // the next presentation first clears the window or screen
-  bool pendingFullScreen;   // switch between window and full screen at the next presentation
-  bool pendingSnapshot;     // write a snapshot at the next presentation that is not skipped
-  int32_t blitMode;         // the zoom mode the user chose (BlitMode)
-  bool statsDisplay;        // show the statistics lines of the overlay
-  bool helpOn;              // show the help page
-  int32_t helpPage;         // 0 or 1
-  uint32_t blitNoticeTime;  // start of the 5-second blit-mode line, 0 = none
-  uint32_t helpReminderTime;  // start of the 5-second help reminder, 0 = none
+  bool displayOpen = false;         // a display exists and frames may be presented
+  bool clearRequest = false;        // the next presentation first clears the window or screen
+  bool pendingFullScreen = false;   // switch between window and full screen at the next presentation
+  bool pendingSnapshot = false;     // write a snapshot at the next presentation that is not skipped
+  int32_t blitMode = kBlitStretch;  // the zoom mode the user chose (BlitMode)
+  bool statsDisplay = false;        // show the statistics lines of the overlay
+  bool helpOn = false;              // show the help page
+  int32_t helpPage = 0;             // 0 or 1
+  uint32_t blitNoticeTime = 0;      // start of the 5-second blit-mode line, 0 = none
+  uint32_t helpReminderTime = 0;    // start of the 5-second help reminder, 0 = none
 };
 extern PresentationState presentState;
 
@@ -75,23 +76,13 @@ void snapshot_write(bool is24);
 // Presentation
 // ---------------------------------------------------------------------------------------
 
-// The library's name, caption of the display messages: kLibraryName of
-// GPU/identification.h.
+// The two full-screen modes: the smaller for a picture that fits in it, else the larger.
+constexpr int32_t kFullScreenSmallWidth = 640, kFullScreenSmallHeight = 480;
+constexpr int32_t kFullScreenLargeWidth = 800, kFullScreenLargeHeight = 600;
 
 int display_set_mode(int32_t width, int32_t height, int32_t depth);
 int display_check_format();
 void frame_present();
-
-// frame_present calls, counted also while the display is closed.
-extern uint32_t presentationCount;
-// Frames presented ("cnt" of the overlay).
-extern uint32_t frameCount;
-// The depth of the last display request; -1 forces the next request through.
-extern int32_t lastRequestedDepth;
-// Set while a display is being built (a display request or a switch between window and
-// full screen): the set-up resizes the host window, and the messages that causes must not
-// start another set-up.
-extern bool displaySetupActive;
 // Builds the display of the last request again after the window was minimised or hidden,
 // and shows the current picture on it; 0 or -1.
 int display_resume();

@@ -19,6 +19,11 @@ constexpr uint32_t kPixelsPerMetre = 2834;  // 72 dots per inch
 constexpr long kLastNumber = 2000;
 // The logo's right edge stays this many columns inside the picture.
 constexpr int32_t kLogoRightMargin = 5;
+// The logo's bottom row, counted from 1 at the picture's bottom row: twice as high up on a
+// picture of kTallPictureLines or more (SnapshotTest.LogoPlacement).
+constexpr int64_t kLogoBottomRow = 7;
+constexpr int64_t kLogoBottomRowTall = 14;
+constexpr int64_t kTallPictureLines = 300;
 constexpr int32_t kRowBytesPlane = kVramWidth * 2;
 
 void put16(uint8_t* at, uint32_t value) {
@@ -137,7 +142,7 @@ void snapshot_write(bool is24) {
   const int64_t rowBytes = (w * 3 + 3) & ~int64_t(3);
   std::vector<uint8_t> row(size_t(rowBytes), 0);
   const bool logo = w >= kLogoWidth + kLogoRightMargin && h >= kLogoHeight;
-  const int64_t logoBottom = h < 300 ? 7 : 14;  // count from the bottom of the logo's bottom row
+  const int64_t logoBottom = h < kTallPictureLines ? kLogoBottomRow : kLogoBottomRowTall;
   const int64_t logoLeft = w - kLogoWidth - kLogoRightMargin;
   for (int64_t count = 1; written && count <= h; ++count) {
     convert_row(row.data(), x0, w, y0 + h - count, is24);

@@ -1,13 +1,11 @@
 // Image transfers between the host and the video memory through the data port, and the
-// transfer mode word the host may read and overwrite.
+// transfer mode word the host may read and overwrite. Owns the ports' state record.
 #include "GPU/exports.h"
 #include "GPU/gpu.h"
 #include "GPUEmu/gpuemu.h"
 
-uint32_t TransferMode = kTransferNone;
-uint32_t lastDataWord = 0;
-uint32_t GpuStatus = kStatusInit;
-VramTransfer vramTransfer;
+PortState ports;
+
 
 namespace {
 
@@ -15,7 +13,7 @@ constexpr bool in_psx_plane(int16_t x, int16_t y) { return x >= 0 && x < kVramWi
 
 // Moves the transfer position on by `step` pixels, starting a new row when this one is done.
 void advance(int16_t step) {
-  VramTransfer& t = vramTransfer;
+  VramTransfer& t = ports.vramTransfer;
   t.x = int16_t(t.x + step);
   t.columnsLeft = int16_t(t.columnsLeft - step);
   if (t.columnsLeft <= 0) {
@@ -28,9 +26,9 @@ void advance(int16_t step) {
 
 // Uploads always reach the array, whether or not it is published: it is static and never
 // moves, and an image sent while the display is released must still be there (in the PSX
-// plane) when the display plane is rebuilt.
+// plane) when the display plane is rebuilt (TransferTest.UploadReachesTheArrayWhileThePointerIsWithdrawn).
 void store_pixel(uint16_t pixel) {
-  const VramTransfer& t = vramTransfer;
+  const VramTransfer& t = ports.vramTransfer;
   if (!in_psx_plane(t.x, t.y)) return;
   const uint32_t i = vram_index(uint32_t(t.x), uint32_t(t.y));
   psxVram[i] = pixel;
@@ -40,8 +38,8 @@ void store_pixel(uint16_t pixel) {
 }  // namespace
 
 void gp0_vram_write(const uint32_t* packet) {
-  VramTransfer& t = vramTransfer;
-  TransferMode = kTransferUpload;
+  VramTransfer& t = ports.vramTransfer;
+  ports.TransferMode = kTransferUpload;
   GPUEMU_InvalidateClutCache();
   t.x = t.startX = int16_t(packet[1]);
   t.y = int16_t(packet[1] >> 16);
@@ -50,20 +48,20 @@ void gp0_vram_write(const uint32_t* packet) {
 }
 
 void gp0_vram_read(const uint32_t* packet) {
-  VramTransfer& t = vramTransfer;
-  TransferMode = kTransferDownload;
+  VramTransfer& t = ports.vramTransfer;
+  ports.TransferMode = kTransferDownload;
   t.x = t.startX = int16_t(packet[1] & 0x3FF);
   t.y = int16_t((packet[1] >> 16) & 0x1FF);
   t.width = t.columnsLeft = int16_t(packet[2]);
   t.rowsLeft = int16_t(packet[2] >> 16);
   t.wordsLeft = int32_t(t.width) * int32_t(t.rowsLeft) / 2;
-  GpuStatus |= kStatusDownloadReady;
+  ports.GpuStatus |= kStatusDownloadReady;
 }
 
 bool transfer_upload_word(uint32_t word) {
-  VramTransfer& t = vramTransfer;
+  VramTransfer& t = ports.vramTransfer;
   if (t.rowsLeft <= 0 || t.columnsLeft <= 0) {
-    TransferMode = kTransferNone;
+    ports.TransferMode = kTransferNone;
     return false;
   }
   const uint16_t pixels[2] = {uint16_t(word), uint16_t(word >> 16)};
@@ -71,7 +69,7 @@ bool transfer_upload_word(uint32_t word) {
     store_pixel(pixel);
     advance(1);
     if (t.rowsLeft <= 0) {
-      TransferMode = kTransferNone;
+      ports.TransferMode = kTransferNone;
       break;
     }
   }
@@ -79,23 +77,24 @@ bool transfer_upload_word(uint32_t word) {
 }
 
 uint32_t GPU_CALL GPUreadData() {
-  if (TransferMode != kTransferDownload) return lastDataWord;
+  if (ports.TransferMode != kTransferDownload) return ports.lastDataWord;
 
-  VramTransfer& t = vramTransfer;
+  VramTransfer& t = ports.vramTransfer;
   if (in_psx_plane(t.x, t.y)) {
-    // The word of the PSX plane that holds pixel x: the even column below it and the next.
+    // The word of the PSX plane that holds pixel x: the even column below it and the next
+    // (TransferTest.DownloadPositionIsMaskedAndAnOddColumnStartsOneLeft).
     const uint32_t i = vram_index(uint32_t(t.x) & ~1u, uint32_t(t.y));
-    lastDataWord = uint32_t(psxVram[i]) | (uint32_t(psxVram[i + 1]) << 16);
+    ports.lastDataWord = uint32_t(psxVram[i]) | (uint32_t(psxVram[i + 1]) << 16);
   }
-  const uint32_t result = lastDataWord;
+  const uint32_t result = ports.lastDataWord;
   advance(2);
   if (t.wordsLeft > 0) --t.wordsLeft;
   if (t.wordsLeft <= 0) {
-    TransferMode = kTransferNone;
-    GpuStatus &= ~kStatusDownloadReady;
+    ports.TransferMode = kTransferNone;
+    ports.GpuStatus &= ~kStatusDownloadReady;
   }
   return result;
 }
 
-uint32_t GPU_CALL GPUgetMode() { return TransferMode; }
-void GPU_CALL GPUsetMode(uint32_t mode) { TransferMode = mode; }
+uint32_t GPU_CALL GPUgetMode() { return ports.TransferMode; }
+void GPU_CALL GPUsetMode(uint32_t mode) { ports.TransferMode = mode; }

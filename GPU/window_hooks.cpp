@@ -7,9 +7,7 @@
 #include "GPUEmu/gpuemu.h"
 #include "POS/vga.h"
 
-PlatWndProc previousWindowProc = nullptr;
-bool moveGuard = false;
-bool displaySuspended = false;
+WindowHookState windowHook;
 
 namespace {
 
@@ -18,12 +16,12 @@ constexpr int32_t kBlitModes = 4;
 
 void align_client(PlatWindow window) {
   int32_t x = 0, y = 0;
-  if (!PLAT_WindowClientToScreen(window, &x, &y) || (x & 3) == 0 || moveGuard) return;
-  moveGuard = true;
+  if (!PLAT_WindowClientToScreen(window, &x, &y) || (x & 3) == 0 || windowHook.moveGuard) return;
+  windowHook.moveGuard = true;
   PlatRect frame{};
   PLAT_WindowGetRect(window, &frame);
   PLAT_WindowSetPos(window, frame.left - (x & 3), frame.top, 0, 0, PLAT_SWP_NOSIZE | PLAT_SWP_NOZORDER);
-  moveGuard = false;
+  windowHook.moveGuard = false;
 }
 
 // The PSX plane survives; the display plane is rebuilt from it by the next set-up.
@@ -31,21 +29,24 @@ void suspend_display() {
   vram_unlock();
   GPUEMU_VramRelease();
   VGA_DisplayRelease();
-  if (presentState.displayOpen) displaySuspended = true;
+  if (presentState.displayOpen) windowHook.displaySuspended = true;
   presentState.displayOpen = false;
 }
 
 // A window that comes back gets its display back, unless the plugin is building one at this
-// moment (the set-up itself resizes the window) or nothing was suspended (before the first
-// run, after GPUclose, or after a failed set-up, which waits for the next GPUopen).
+// moment (the set-up itself resizes the window; WindowHookTest.ARestoreDuringADisplaySetUpStartsNoOther)
+// or nothing was suspended (before the first run, after GPUclose, or after a failed set-up,
+// which waits for the next GPUopen; WindowHookTest.NothingComesBackThatWasNotSuspended).
 void resume_display() {
-  if (!displaySuspended || displaySetupActive) return;
-  displaySuspended = false;
+  if (!windowHook.displaySuspended || presenter.displaySetupActive) return;
+  windowHook.displaySuspended = false;
+  // A failed resume was reported by the set-up and waits for the next run
+  // (WindowHookTest.AFailedRestoreWaitsForTheNextRun).
   display_resume();
 }
 
 // F9: the next zoom mode; "filtered" only in full screen. A mode outside the four (from the
-// registry) is followed by the first.
+// registry) is followed by the first (WindowHookTest.F9CyclesTheZoomModes).
 void next_blit_mode() {
   const int32_t mode = presentState.blitMode;
   int32_t next = mode >= 0 && mode < kBlitModes - 1 ? mode + 1 : kBlitStretch;
@@ -100,12 +101,14 @@ intptr_t PLAT_CALLBACK host_window_proc(PlatWindow window, uint32_t message, uin
       else suspend_display();
       break;
     case PLAT_WM_SETCURSOR:
-      // The class's cursor: the host never sees this message.
+      // The class's cursor: the host never sees this message
+      // (WindowHookTest.TheCursorMessageGoesToTheDefaultProcedureOnly).
       return PLAT_WindowDefProc(window, message, wparam, lparam);
     case PLAT_WM_KEYDOWN:
       if (presentState.displayOpen) hot_key(wparam);
       break;
     default: break;
   }
-  return previousWindowProc ? PLAT_WindowCallProc(previousWindowProc, window, message, wparam, lparam) : 0;
+  const PlatWndProc previous = windowHook.previousWindowProc;
+  return previous ? PLAT_WindowCallProc(previous, window, message, wparam, lparam) : 0;
 }

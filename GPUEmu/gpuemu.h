@@ -98,8 +98,8 @@ int GPUEMU_SetDispType(int type);
 // Builds recipTable and empties vramBitmap.
 void GPUEMU_Init();
 // Sets up vramBitmap and rebuilds the display plane from the PSX plane, unless the planes
-// are already initialised. Returns 0.
-int GPUEMU_VramInit();
+// are already initialised. It cannot fail: the array is static.
+void GPUEMU_VramInit();
 void GPUEMU_VramRelease();
 // Makes the next Gouraud-shaded 4-bit polygon re-read its CLUT: called by every writer of
 // the PSX plane (uploads and copies), so a palette rewritten in place takes effect.

@@ -19,6 +19,10 @@ FillerSlots fillerSlots;
 namespace {
 
 constexpr const char* kModule = "GPUEmu/gpuemu";
+// The report sites of the module, the numbers its captions show ("GPUEmu/gpuemu : 204").
+enum GpuEmuSite : int32_t {
+  kGpuEmuSiteDisplayType = 204,  // a display type without a routine set
+};
 
 constexpr uint32_t mod_level(uint32_t c, uint32_t t) {
   const uint32_t m = (c * t) >> 4;
@@ -96,7 +100,7 @@ int GPUEMU_SetDispType(int type) {
       build_tables<Rgb565>(colourTables);
       return 0;
     default:
-      POS_Error(kModule, 204, "GPUEMU_SetDispType: unknown display type");
+      POS_Error(kModule, kGpuEmuSiteDisplayType, "GPUEMU_SetDispType: unknown display type");
       return -1;
   }
 }
@@ -107,8 +111,8 @@ void GPUEMU_Init() {
   for (int i = 1; i < kRecipEntries; ++i) recipTable[i] = static_cast<float>(1.0 / i);
 }
 
-int GPUEMU_VramInit() {
-  if (vramPlanesReady) return 0;
+void GPUEMU_VramInit() {
+  if (vramPlanesReady) return;
 
   vramBitmap = Bitmap{};
   vramBitmap.pixels = reinterpret_cast<uint8_t*>(psxVram);
@@ -116,14 +120,13 @@ int GPUEMU_VramInit() {
   vramBitmap.height = kVramHeight;
   vramBitmap.pitch = kVramWidth * 2;
   vramBitmap.bpp = 16;
-  vramBitmap.format = 15;  // the array's own description, whatever the display type
+  vramBitmap.format = kFormatRgb555;  // the array's own description, whatever the display type
   vramBitmap.flags = BMP_SYSMEM;
   vramPlanesReady = true;
 
   const uint16_t* conv = colourTables.convTable;
   uint16_t* display = psxVram + kDisplayPlaneOffset;
   for (uint32_t i = 0; i < kDisplayPlaneOffset; ++i) display[i] = conv[psxVram[i]];
-  return 0;
 }
 
 void GPUEMU_VramRelease() { vramPlanesReady = false; }

@@ -4,6 +4,18 @@
 
 #include <cstdint>
 
+// Pixel layout of a bitmap, derived from its bits per pixel and channel masks.
+enum SurfaceFormat : uint8_t {
+  kFormatUnknown = 0,
+  kFormatPalette8 = 8,
+  kFormatRgb555 = 15,  // any 16-bit layout other than 565 is taken as 555
+  kFormatRgb565 = 16,
+  kFormatRgb24 = 24,   // red first in memory
+  kFormatRgb32 = 32,   // red in the lowest byte
+  kFormatOther24 = 124,  // normally blue first
+  kFormatOther32 = 132,  // normally blue in the lowest byte
+};
+
 // A display surface of the platform; the record only carries it.
 struct Surface;
 

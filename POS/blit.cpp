@@ -429,6 +429,8 @@ void vga_duplicate_rows(Bitmap* target, int32_t x, int32_t y, int32_t width, int
   if (!s) return;
   // The in-surface row copy refuses a surface with a clipper.
   PLAT_SurfaceSetClipper(s, nullptr);
+  // A failed row copy is not repeated: once the surfaces are restored the next rows go on
+  // (BlitTest.ALostRowCopyIsRestoredAndTheRowsGoOn).
   for (int32_t r = y; r < y + 2 * h; r += 2) {
     const PlatResult result = PLAT_SurfaceBltFast(s, x, r + 1, s, PlatRect{x, r, x + width, r + 1});
     if (result != PLAT_DD_OK && vga_restore_surfaces(result, s, s) != 0) return;
@@ -438,6 +440,8 @@ void vga_duplicate_rows(Bitmap* target, int32_t x, int32_t y, int32_t width, int
 int vga_blt(Surface* source, const PlatRect* sourceRect, Surface* target, const PlatRect* targetRect) {
   const PlatResult result = PLAT_SurfaceBlt(target, targetRect, source, sourceRect);
   if (result == PLAT_DD_OK) return 0;
+  // The restore's result is not needed: a failed restore is reported at its site, and the one
+  // retry says whether the copy got through (WindowBlitTest.TheBufferCopyIsRetriedOnce).
   vga_restore_surfaces(result, source, target);
   return PLAT_SurfaceBlt(target, targetRect, source, sourceRect) == PLAT_DD_OK ? 0 : -1;
 }
@@ -446,13 +450,13 @@ int vga_restore_surfaces(PlatResult result, Surface* a, Surface* b) {
   if (result == PLAT_DDERR_SURFACELOST) {
     if (a) {
       if (const PlatResult r = PLAT_SurfaceRestore(a)) {
-        POS_Error(kVgaModule, 63, DD_ErrorName(r));
+        POS_Error(kVgaModule, kVgaSiteRestoreFirst, DD_ErrorName(r));
         return -1;
       }
     }
     if (b) {
       if (const PlatResult r = PLAT_SurfaceRestore(b)) {
-        POS_Error(kVgaModule, 75, DD_ErrorName(r));
+        POS_Error(kVgaModule, kVgaSiteRestoreSecond, DD_ErrorName(r));
         return -1;
       }
     }
@@ -460,10 +464,10 @@ int vga_restore_surfaces(PlatResult result, Surface* a, Surface* b) {
   }
   PlatSurfaceDesc desc{};
   if (a) {
-    if (const PlatResult r = PLAT_SurfaceGetDesc(a, &desc)) POS_Error(kVgaModule, 90, DD_ErrorName(r));
+    if (const PlatResult r = PLAT_SurfaceGetDesc(a, &desc)) POS_Error(kVgaModule, kVgaSiteCheckFirst, DD_ErrorName(r));
   }
   if (b) {
-    if (const PlatResult r = PLAT_SurfaceGetDesc(b, &desc)) POS_Error(kVgaModule, 94, DD_ErrorName(r));
+    if (const PlatResult r = PLAT_SurfaceGetDesc(b, &desc)) POS_Error(kVgaModule, kVgaSiteCheckSecond, DD_ErrorName(r));
   }
   return 0;
 }
@@ -502,6 +506,7 @@ int VGA_Blit(Bitmap* source, const PlatRect& sourceRect, const PlatRect& destRec
     if (tall && wide) vga_blit_2x2(source, sourceRect, target, x, y, mode);
     else if (tall) vga_blit_1x(source, sourceRect, target, x, y, 2, mode);
     else if (wide) vga_blit_2x1(source, sourceRect, target, x, y, mode);
+    // At 1 x 1 nothing is doubled or averaged, whatever the mode (BlitTest.OneToOneCopiesWhateverTheMode).
     else vga_blit_1x(source, sourceRect, target, x, y, 1, kBlitInterline);
   }
 
@@ -514,6 +519,7 @@ int VGA_Blit(Bitmap* source, const PlatRect& sourceRect, const PlatRect& destRec
     const PlatRect to{std::max(cx, 0), std::max(cy, 0), std::min(cx + dstW, VGA_Screen.width),
                       std::min(cy + dstH, VGA_Screen.height)};
     const PlatRect from{to.left - cx, to.top - cy, to.right - cx, to.bottom - cy};
+    // A copy that fails after its retry costs this frame only; the next one is drawn afresh.
     if (to.right > to.left && to.bottom > to.top) vga_blt(vga_ccbuffer.surface, &from, vgaPrimary, &to);
   }
   return 0;

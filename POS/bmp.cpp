@@ -21,7 +21,16 @@ constexpr int kPrintfSize = 2048;
 // Created once and kept for the life of the process.
 PlatFont font = nullptr;
 
-void report(int32_t site, PlatResult result) { POS_Error(kModule, site, DD_ErrorName(result)); }
+// The report sites of the module, the numbers its captions show ("POS/Bmp : 127").
+enum BmpSite : int32_t {
+  kBmpSiteCreate = 127,       // creating an off-screen surface
+  kBmpSiteDescription = 134,  // reading its description
+  kBmpSiteFill = 223,         // a colour fill
+  kBmpSiteGetDC = 290,        // a surface's device context
+  kBmpSiteReleaseDC = 312,    // giving it back
+};
+
+void report(BmpSite site, PlatResult result) { POS_Error(kModule, site, DD_ErrorName(result)); }
 
 // GDI colours hold blue in the high byte, the system's text colours red.
 constexpr uint32_t gdi_colour(uint32_t rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
@@ -44,7 +53,7 @@ int BMP_Create(Bitmap* bitmap, int32_t width, int32_t height, int32_t flags, uin
 
   Surface* surface = nullptr;
   if (const PlatResult r = PLAT_SurfaceCreateOffscreen(vgaDisplay, width, height, memory, &surface)) {
-    report(127, r);
+    report(kBmpSiteCreate, r);
     return -1;
   }
   bitmap->surface = surface;
@@ -52,7 +61,7 @@ int BMP_Create(Bitmap* bitmap, int32_t width, int32_t height, int32_t flags, uin
   PlatSurfaceDesc desc{};
   if (const PlatResult r = PLAT_SurfaceGetDesc(surface, &desc)) {
     bitmap->pitch = 0;
-    report(134, r);
+    report(kBmpSiteDescription, r);
   } else {
     bitmap->pitch = desc.pitch;
   }
@@ -94,7 +103,8 @@ void BMP_Unlock(Bitmap* bitmap) {
   if (!bitmap->surface || (bitmap->flags & BMP_USERMEM)) return;
   // A refused unlock would leave the surface locked for good, and every later fill, copy
   // and device context of it refused: it is asked once more. A surface whose lock has
-  // already ended answers "not locked" to the second request, which is just as good.
+  // already ended answers "not locked" to the second request, which is just as good
+  // (BmpTest.AnUnlockRefusedOnceIsAskedAgainAndTheSurfaceIsUsable).
   if (PLAT_SurfaceUnlock(bitmap->surface, bitmap->pixels) != PLAT_DD_OK) PLAT_SurfaceUnlock(bitmap->surface, bitmap->pixels);
   bitmap->pixels = nullptr;
 }
@@ -116,7 +126,7 @@ int BMP_FillRect(Bitmap* bitmap, const PlatRect& rect, uint32_t colour) {
       if (PLAT_SurfaceRestore(bitmap->surface) == PLAT_DDERR_WASSTILLDRAWING) continue;
       return 0;
     }
-    report(223, result);
+    report(kBmpSiteFill, result);
     return -1;
   }
 }
@@ -126,7 +136,7 @@ PlatDC BMP_GetDC(Bitmap* bitmap) {
   if (bitmap->pixels || !bitmap->surface) return nullptr;
   PlatDC dc = nullptr;
   if (const PlatResult r = PLAT_SurfaceGetDC(bitmap->surface, &dc)) {
-    report(290, r);
+    report(kBmpSiteGetDC, r);
     return nullptr;
   }
   return dc;
@@ -138,7 +148,7 @@ void BMP_ReleaseDC(Bitmap* bitmap, PlatDC dc) {
     return;
   }
   if (!dc) return;
-  if (const PlatResult r = PLAT_SurfaceReleaseDC(bitmap->surface, dc)) report(312, r);
+  if (const PlatResult r = PLAT_SurfaceReleaseDC(bitmap->surface, dc)) report(kBmpSiteReleaseDC, r);
 }
 
 void BMP_CreateFont() {

@@ -11,7 +11,7 @@ int vctf_ccbuffer(int32_t width, int32_t height) {
   if (vga_ccbuffer.width == width && vga_ccbuffer.height == height) return 0;
   if (vga_ccbuffer.surface) BMP_Release(&vga_ccbuffer);
   if (BMP_Create(&vga_ccbuffer, width, height, 0, nullptr) != 0) {
-    POS_Error(kVgaModule, 498, "vctf_ccbuffer: can't allocate buffer for color conversion");
+    POS_Error(kVgaModule, kVgaSiteConversionBuffer, "vctf_ccbuffer: can't allocate buffer for color conversion");
     return -1;
   }
   vga_clear_ccbuffer();

@@ -21,7 +21,7 @@ uint16_t requestedHeight = 0;
 uint8_t requestedDepth = 0;
 bool ready = false;
 
-void report(int32_t site, PlatResult result) { POS_Error(kVgaModule, site, DD_ErrorName(result)); }
+void report(VgaSite site, PlatResult result) { POS_Error(kVgaModule, site, DD_ErrorName(result)); }
 
 // Full screen: a bare visible window over the mode. Window: a normal framed window at the
 // top-left corner whose client area is width x height.
@@ -57,7 +57,7 @@ int VGA_DisplaySet(int32_t width, int32_t height, int32_t bpp) {
   if (!vgaDisplay) {
     if (const PlatResult r = PLAT_DisplayCreate(&vgaDisplay)) {
       vgaDisplay = nullptr;
-      report(312, r);
+      report(kVgaSiteCreateDisplay, r);
       return -1;
     }
     vgaWindow = POS_GetHostWindow();
@@ -70,7 +70,7 @@ int VGA_DisplaySet(int32_t width, int32_t height, int32_t bpp) {
 
   if (fullScreen) {
     if (const PlatResult r = PLAT_DisplaySetCooperativeLevel(vgaDisplay, vgaWindow, PLAT_DDSCL_EXCLUSIVE_FULLSCREEN)) {
-      report(351, r);
+      report(kVgaSiteFullScreenLevel, r);
       return -1;
     }
     // 24 bits first tries 32, then 16. A mode the card refuses goes on in the mode in force,
@@ -80,7 +80,7 @@ int VGA_DisplaySet(int32_t width, int32_t height, int32_t bpp) {
         PLAT_DisplaySetMode(vgaDisplay, width, height, 32) != PLAT_DD_OK)
       PLAT_DisplaySetMode(vgaDisplay, width, height, 16);
   } else if (const PlatResult r = PLAT_DisplaySetCooperativeLevel(vgaDisplay, vgaWindow, PLAT_DDSCL_NORMAL)) {
-    report(372, r);
+    report(kVgaSiteWindowLevel, r);
     return -1;
   }
 
@@ -88,26 +88,28 @@ int VGA_DisplaySet(int32_t width, int32_t height, int32_t bpp) {
 
   if (const PlatResult r = PLAT_SurfaceCreatePrimary(vgaDisplay, &vgaPrimary)) {
     vgaPrimary = nullptr;
-    report(385, r);
+    report(kVgaSitePrimary, r);
     return -1;
   }
 
   if (!fullScreen) {
     if (const PlatResult r = PLAT_ClipperCreate(vgaDisplay, &vgaClipper)) {
       vgaClipper = nullptr;
-      report(393, r);
+      report(kVgaSiteClipper, r);
       return -1;
     }
     if (const PlatResult r = PLAT_ClipperSetWindow(vgaClipper, vgaWindow)) {
-      report(398, r);
+      report(kVgaSiteClipperWindow, r);
       return -1;
     }
     PLAT_SurfaceSetClipper(vgaPrimary, vgaClipper);
   }
 
   PlatSurfaceDesc desc{};
+  // An unreadable description is reported but not a failure: the display stays, with an empty
+  // VGA_Screen that the blit engine draws nothing on (VgaTest.AnUnreadableDescriptionLeavesTheScreenEmpty).
   if (PLAT_SurfaceGetDesc(vgaPrimary, &desc) != PLAT_DD_OK) {
-    POS_Error(kVgaModule, 458, "VGA_DisplaySet: can't obtain surface description");
+    POS_Error(kVgaModule, kVgaSiteDescription, "VGA_DisplaySet: can't obtain surface description");
   } else {
     VGA_Screen.surface = vgaPrimary;
     VGA_Screen.width = desc.width;
@@ -129,6 +131,8 @@ void VGA_DisplayRelease() {
   vgaClipper = nullptr;
   if (vgaPrimary) PLAT_SurfaceRelease(vgaPrimary);
   vgaPrimary = nullptr;
+  // Refusals go unheeded: the end of exclusive use, or the display object's release, gives
+  // the desktop its mode back anyway (VgaTest.ClosingFullScreenAlwaysGivesTheDesktopItsModeBack).
   if (fullScreen) {
     PLAT_DisplayRestoreMode(vgaDisplay);
     PLAT_DisplaySetCooperativeLevel(vgaDisplay, vgaWindow, PLAT_DDSCL_NORMAL);
@@ -142,6 +146,8 @@ void VGA_DisplayRelease() {
 
 bool VGA_IsFullScreen() { return fullScreen; }
 
+// A failed switch builds the display of the mode in force again rather than leave none
+// (VgaTest.AFailedSwitchFallsBackToTheModeInForce).
 int VGA_SetFullScreen(bool on) {
   if (!ready || fullScreen == on) {
     fullScreen = on;

@@ -8,19 +8,7 @@
 #include "POS/bitmap.h"
 #include "platform/platform.h"
 
-// Pixel layout of a bitmap, derived from its bits per pixel and channel masks.
-enum SurfaceFormat : uint8_t {
-  kFormatUnknown = 0,
-  kFormatPalette8 = 8,
-  kFormatRgb555 = 15,  // any 16-bit layout other than 565 is taken as 555
-  kFormatRgb565 = 16,
-  kFormatRgb24 = 24,   // red first in memory
-  kFormatRgb32 = 32,   // red in the lowest byte
-  kFormatOther24 = 124,  // normally blue first
-  kFormatOther32 = 132,  // normally blue in the lowest byte
-};
-
-// The SurfaceFormat of a surface description.
+// The SurfaceFormat (POS/bitmap.h) of a surface description.
 SurfaceFormat vga_surface_format(const PlatSurfaceDesc& desc);
 
 // Zoom modes. The engine takes stretch, interline and filtered; 1x1 is the presentation's.

@@ -8,6 +8,22 @@
 
 constexpr const char* kVgaModule = "POS/Vga";
 
+// The report sites of the module, the numbers its captions show ("POS/Vga : 312").
+enum VgaSite : int32_t {
+  kVgaSiteRestoreFirst = 63,       // restoring the first surface of a failed operation
+  kVgaSiteRestoreSecond = 75,      // restoring the second
+  kVgaSiteCheckFirst = 90,         // reading the first surface's description after a failure
+  kVgaSiteCheckSecond = 94,        // reading the second's
+  kVgaSiteCreateDisplay = 312,     // creating the display object
+  kVgaSiteFullScreenLevel = 351,   // taking exclusive full-screen use
+  kVgaSiteWindowLevel = 372,       // taking normal, windowed use
+  kVgaSitePrimary = 385,           // creating the primary surface
+  kVgaSiteClipper = 393,           // creating the clipper
+  kVgaSiteClipperWindow = 398,     // tying the clipper to the window
+  kVgaSiteDescription = 458,       // reading the primary surface's description
+  kVgaSiteConversionBuffer = 498,  // creating the conversion buffer
+};
+
 // The open display: object, primary surface, clipper (windowed only), display window.
 extern PlatDirectDraw* vgaDisplay;
 extern Surface* vgaPrimary;

@@ -1,6 +1,7 @@
-// Puts the presentation, the display and the window hooks back to their load-time state (no
-// display, windowed, nothing pending, counters at zero, no host window hooked) on a fresh
-// simulated platform, so that tests and fuzz inputs start alike.
+// Puts the presentation, the display, the window hooks and the life cycle back to their
+// load-time state (no display, windowed, nothing pending, counters at zero, no host window
+// hooked, no device context held) on a fresh simulated platform, so that tests and fuzz
+// inputs start alike. Each state record is reset whole.
 #pragma once
 
 #include "GPU/display_state.h"
@@ -21,20 +22,9 @@ inline void reset_present_state() {
   reset_ports();
   GPUEMU_VramRelease();
   displayState = DisplayState{};
-  presentState = PresentationState{};
-  presentationCount = 0;
-  frameCount = 0;
-  lastRequestedWidth = lastRequestedHeight = lastRequestedDepth = 0;
-  displaySetupActive = false;
-  fpsSampleCount = 0;
-  lastSampleTime = 0;
-  frameRate = 0.0f;
-  effectiveBlitMode = 0;
-  previousLaceTime = 0;
-  previousWindowProc = nullptr;
-  moveGuard = false;
-  displaySuspended = false;
-  windowDC = nullptr;
-  windowDCOwner = nullptr;
+  presentState = {};
+  presenter = {};
+  windowHook = {};
+  lifeCycle = {};
   poly_counter = 0;
 }

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<uint32_t> ram(kHostRamWords);
   std::fill(ram.begin(), ram.end(), 0u);
   fuzz_reset_ports((data[0] & 1) ? 16 : 15);
-  skipKeyFlag = data[0] & 2;
-  FrameSkipState = (data[0] >> 2) % 3;
+  pacing.skipKeyFlag = data[0] & 2;
+  pacing.FrameSkipState = (data[0] >> 2) % 3;
   const uint32_t start = input_word(data, size, 1);
   const uint32_t place = input_word(data, size, 5) % kHostRamWords;
   // The input's words laid out from `place` on, wrapping at the image's end.

@@ -61,8 +61,8 @@ Call make(Kind kind, uint32_t value = 0) {
 
 Call list_call(const uint32_t* ram, uint32_t addr) {
   Call c = make(Kind::List, addr);
-  c.skipKey = skipKeyFlag;
-  c.skipState = FrameSkipState;
+  c.skipKey = pacing.skipKeyFlag;
+  c.skipState = pacing.FrameSkipState;
   if (ram == nullptr) {
     c.noImage = true;
     return c;

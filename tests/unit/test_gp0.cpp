@@ -47,7 +47,7 @@ TEST_F(Gp0Test, StrayWordsOfUnacceptedCommandsAreDropped) {
   HandlerProbe probe({0x20});
   for (uint32_t w : {0x00000000u, 0x01FFFFFFu, 0x44000000u, 0xE7000000u, 0xFF123456u}) {
     GPUwriteData(w);
-    EXPECT_EQ(commandPacket.expected, 0) << std::hex << w;
+    EXPECT_EQ(ports.commandPacket.expected, 0) << std::hex << w;
   }
   // The next accepted command starts a packet of its own.
   for (uint32_t w : {0x20112233u, 0x00010001u, 0x00020002u, 0x00030003u}) GPUwriteData(w);
@@ -66,8 +66,8 @@ TEST_F(Gp0Test, PacketIsAssembledAcrossWordsAndRunsOnItsLastWord) {
   ASSERT_EQ(calls().size(), 1u);
   EXPECT_EQ(calls()[0].command, 0x20);
   EXPECT_EQ(calls()[0].words, std::vector<uint32_t>(std::begin(words), std::end(words)));
-  EXPECT_EQ(commandPacket.expected, 0);
-  EXPECT_EQ(commandPacket.collected, 0);
+  EXPECT_EQ(ports.commandPacket.expected, 0);
+  EXPECT_EQ(ports.commandPacket.collected, 0);
 }
 
 TEST_F(Gp0Test, LargestPacketFillsTheBuffer) {
@@ -129,7 +129,7 @@ TEST_F(Gp0Test, ListPacketsRunInPlaceAndNodesFollowTheirLinks) {
   EXPECT_EQ(calls()[1].where, ram.data() + 0x1018 / 4);
   EXPECT_EQ(calls()[2].words[0], 0xE1000002u);
   // The port's assembler is neither used nor changed by a list.
-  EXPECT_EQ(commandPacket.expected, 0);
+  EXPECT_EQ(ports.commandPacket.expected, 0);
 }
 
 TEST_F(Gp0Test, ListDoesNotDisturbAnOpenPortPacket) {
@@ -259,16 +259,16 @@ TEST_F(Gp0Test, FrameSkipDecision) {
       {false, kSkipSkipping, 1, true, true, kSkipSkipping, 1},
   };
   for (const Case& c : cases) {
-    skipKeyFlag = c.key;
-    FrameSkipState = c.state;
-    skippedFrames = c.count;
-    skipFlag = c.skipBefore;
+    pacing.skipKeyFlag = c.key;
+    pacing.FrameSkipState = c.state;
+    pacing.skippedFrames = c.count;
+    pacing.skipFlag = c.skipBefore;
     HostRam ram;
     ram.node(0, 0xFFFFFF, {});
     GPUdmaChain(ram.data(), 0);
-    EXPECT_EQ(skipFlag, c.skip);
-    EXPECT_EQ(FrameSkipState, c.stateAfter);
-    EXPECT_EQ(skippedFrames, c.countAfter);
+    EXPECT_EQ(pacing.skipFlag, c.skip);
+    EXPECT_EQ(pacing.FrameSkipState, c.stateAfter);
+    EXPECT_EQ(pacing.skippedFrames, c.countAfter);
   }
 }
 
@@ -281,7 +281,7 @@ TEST_F(Gp0Test, SkippedListRunsOnlyStateAndMemoryCommands) {
       0x02000000u, 0, 0x00100010u,
   };
   ram.node(0x400, 0xFFFFFF, words);
-  skipKeyFlag = true;
+  pacing.skipKeyFlag = true;
   GPUdmaChain(ram.data(), 0x400);
   EXPECT_EQ(drawState.areaLeft, 5);
   EXPECT_EQ(drawState.areaTop, 6);

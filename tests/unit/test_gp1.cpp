@@ -9,9 +9,9 @@ class Gp1Test : public PresentTest {
  protected:
   // Presentations caused by one GP1 word.
   static uint32_t presents(uint32_t word) {
-    const uint32_t before = presentationCount;
+    const uint32_t before = presenter.presentationCount;
     GPUwriteStatus(word);
-    return presentationCount - before;
+    return presenter.presentationCount - before;
   }
 };
 
@@ -111,14 +111,14 @@ TEST_F(Gp1Test, IgnoredCommandsChangeNothing) {
   GPUwriteStatus(0x07000000u | 256u << 10 | 16u);
   GPUwriteStatus(0x08000001);
   GPUwriteStatus(0x05000000u | 4u << 10 | 4u);
-  TransferMode = kTransferUpload;
+  ports.TransferMode = kTransferUpload;
   presentState.clearRequest = false;
   const DisplayState before = displayState;
   for (uint32_t command : {0x00u, 0x01u, 0x02u, 0x03u, 0x06u, 0x09u, 0x0Fu, 0x11u, 0x20u, 0xFFu}) {
     for (uint32_t parameter : {0u, 0x000001u, 0x123456u, 0xFFFFFFu}) {
       EXPECT_EQ(presents(command << 24 | parameter), 0u);
       EXPECT_EQ(std::memcmp(&displayState, &before, sizeof before), 0) << std::hex << command;
-      EXPECT_EQ(TransferMode, kTransferUpload);
+      EXPECT_EQ(ports.TransferMode, kTransferUpload);
       EXPECT_EQ(GPUreadStatus() & 0x7FFFFFFFu, 0x74000000u);
       EXPECT_FALSE(presentState.clearRequest);
     }
@@ -131,18 +131,18 @@ TEST_F(Gp1Test, TransferModeCommand) {
   } cases[] = {{0, kTransferUpload, kTransferNone}, {2, kTransferNone, 3}, {1, kTransferDownload, kTransferDownload},
                {3, kTransferUpload, kTransferUpload}, {0x100, kTransferNone, kTransferNone}};
   for (const Case& c : cases) {
-    TransferMode = c.before;
+    ports.TransferMode = c.before;
     EXPECT_EQ(presents(0x04000000u | c.parameter), 0u);
-    EXPECT_EQ(TransferMode, c.after) << c.parameter;
+    EXPECT_EQ(ports.TransferMode, c.after) << c.parameter;
   }
-  TransferMode = kTransferNone;
+  ports.TransferMode = kTransferNone;
 }
 
 TEST_F(Gp1Test, InformationCommandMakesTheNextReadTwo) {
-  lastDataWord = 0x12345678;
+  ports.lastDataWord = 0x12345678;
   GPUwriteStatus(0x10000007);
   EXPECT_EQ(GPUreadData(), 2u);
-  lastDataWord = 0x12345678;
+  ports.lastDataWord = 0x12345678;
   GPUwriteStatus(0x10FFFFFF);
   EXPECT_EQ(GPUreadData(), 2u);
 }
@@ -151,12 +151,12 @@ TEST_F(Gp1Test, StatusAfterInitAndTheInterlaceField) {
   ASSERT_EQ(GPUinit(), 0);
   EXPECT_EQ(GPUreadStatus(), 0xF4000000u);
   GPUwriteStatus(0x08000021);  // interlaced, no height yet: the blanks present nothing
-  const uint32_t before = presentationCount;
+  const uint32_t before = presenter.presentationCount;
   GPUupdateLace();
   EXPECT_EQ(GPUreadStatus(), 0x74000000u);
   GPUupdateLace();
   EXPECT_EQ(GPUreadStatus(), 0xF4000000u);
-  EXPECT_EQ(presentationCount, before);
+  EXPECT_EQ(presenter.presentationCount, before);
   // Non-interlaced blanks leave the field as it is.
   GPUwriteStatus(0x08000001);
   GPUupdateLace();

@@ -36,15 +36,15 @@ TEST_F(LifecycleTest, OpenTiesThePluginToTheWindow) {
   EXPECT_EQ(SIM_WindowTitle(window), "Host - F5 for help");
   EXPECT_EQ(SIM_CursorCount(), cursor + 1);
   EXPECT_EQ(POS_GetHostWindow(), window);
-  EXPECT_EQ(lastRequestedWidth, 640);
-  EXPECT_EQ(lastRequestedHeight, 480);
-  EXPECT_EQ(lastRequestedDepth, 16);
+  EXPECT_EQ(presenter.lastRequestedWidth, 640);
+  EXPECT_EQ(presenter.lastRequestedHeight, 480);
+  EXPECT_EQ(presenter.lastRequestedDepth, 16);
   EXPECT_EQ(drawTarget, &vramBitmap);
   EXPECT_EQ(PLAT_WindowGetProc(window), host_window_proc);
-  EXPECT_NE(previousWindowProc, nullptr);
+  EXPECT_NE(windowHook.previousWindowProc, nullptr);
   EXPECT_EQ(PLAT_WindowGetStyle(window), PLAT_WS_VISIBLE | PLAT_WS_OVERLAPPEDWINDOW);
   EXPECT_EQ(psxVramPixels, psxVram);
-  EXPECT_NE(windowDC, nullptr);
+  EXPECT_NE(lifeCycle.windowDC, nullptr);
   EXPECT_EQ(SIM_LiveDisplays(), 1);
 }
 
@@ -85,7 +85,7 @@ TEST_F(LifecycleTest, AFailedDisplayFailsTheOpenAndLeavesWhatItReached) {
   EXPECT_EQ(SIM_WindowTitle(window), "Host - F5 for help");
   EXPECT_EQ(SIM_CursorCount(), cursor + 1);
   EXPECT_EQ(POS_GetHostWindow(), window);
-  EXPECT_EQ(previousWindowProc, nullptr);  // it stopped before the hook
+  EXPECT_EQ(windowHook.previousWindowProc, nullptr);  // it stopped before the hook
   EXPECT_EQ(SIM_MessageBoxes().back().text, "Cannot open display\nQuitting.");
   // The next open repeats everything.
   EXPECT_EQ(GPUopen(window), 0);
@@ -169,7 +169,7 @@ TEST_F(LifecycleTest, AWindowWhoseProcedureCannotBeReadFailsTheOpen) {
   ASSERT_EQ(SIM_MessageBoxes().size(), 1u);
   EXPECT_EQ(SIM_MessageBoxes()[0].text, "GPUopen: GetWindowLong failed.\nExiting");
   EXPECT_EQ(SIM_MessageBoxes()[0].caption, "GPU : 493");
-  EXPECT_EQ(previousWindowProc, nullptr);
+  EXPECT_EQ(windowHook.previousWindowProc, nullptr);
   // The state it reached stays: the display exists until GPUclose.
   EXPECT_EQ(SIM_LiveDisplays(), 1);
   GPUclose();
@@ -188,7 +188,7 @@ TEST_F(LifecycleTest, AWindowWithoutAContextFailsTheOpen) {
   ASSERT_EQ(SIM_MessageBoxes().size(), 1u);
   EXPECT_EQ(SIM_MessageBoxes()[0].text, "GPUopen: Can't create the HDC.\nExiting");
   EXPECT_EQ(SIM_MessageBoxes()[0].caption, "GPU : 506");
-  EXPECT_EQ(windowDC, nullptr);
+  EXPECT_EQ(lifeCycle.windowDC, nullptr);
   EXPECT_EQ(psxVramPixels, nullptr);  // it stopped before publishing the video memory
 }
 
@@ -202,7 +202,7 @@ TEST_F(LifecycleTest, CloseReleasesTheDisplayAndKeepsThePsxPlane) {
   EXPECT_FALSE(vramPlanesReady);
   EXPECT_EQ(psx_pixel(5, 5), kPsxRed);
   EXPECT_EQ(PLAT_WindowGetStyle(window), PLAT_WS_VISIBLE | PLAT_WS_OVERLAPPEDWINDOW);
-  EXPECT_NE(windowDC, nullptr);  // the context stays obtained
+  EXPECT_NE(lifeCycle.windowDC, nullptr);  // the context stays obtained
   // Again, and without a run: nothing happens.
   EXPECT_EQ(GPUclose(), 0);
   EXPECT_EQ(SIM_InvalidHandleCalls(), 0);
@@ -212,7 +212,7 @@ TEST_F(LifecycleTest, ShutdownGivesTheContextBackOnce) {
   open();
   GPUclose();
   EXPECT_EQ(GPUshutdown(), 0);
-  EXPECT_EQ(windowDC, nullptr);
+  EXPECT_EQ(lifeCycle.windowDC, nullptr);
   EXPECT_EQ(GPUshutdown(), 0);
   EXPECT_EQ(SIM_InvalidHandleCalls(), 0);
 }
@@ -227,7 +227,7 @@ TEST_F(LifecycleTest, UserDataAnswersTypesOneAndTwo) {
   GPUclose();
   frame_present();  // counted while closed too
   EXPECT_EQ(GPUgetUserData(1, &out, nullptr), 1);
-  EXPECT_EQ(out, presentationCount);
+  EXPECT_EQ(out, presenter.presentationCount);
   EXPECT_EQ(out, 4u);  // range, mode, and the two calls
 
   SIM_SetDesktop(1024, 768, kSimBgr32);

@@ -24,7 +24,7 @@ class PacingTest : public PresentTest {
     GPUdmaChain(ram.data(), 0x100);
     flip = !flip;
     GPUwriteStatus(0x05000000u | (flip ? 240u << 10 : 0u));
-    blank_at(previousLaceTime + interval);
+    blank_at(pacing.previousLaceTime + interval);
     return !HandlerProbe::calls().empty();
   }
 
@@ -55,7 +55,7 @@ TEST_F(PacingTest, BlanksAreHeldToOnePerPeriod) {
     SCOPED_TRACE(::testing::Message() << "gap " << c.gap << ", VSync " << c.vsync << ", frame skip " << c.frameSkip);
     gpuConfig.enableVSync = c.vsync;
     gpuConfig.enableFrameSkip = c.frameSkip;
-    FrameSkipState = kSkipInStep;
+    pacing.FrameSkipState = kSkipInStep;
     // The first blank follows time 0: late, never held.
     EXPECT_TRUE(blank_at(10000).empty());
     const uint32_t start = PLAT_TimeMs();
@@ -63,7 +63,7 @@ TEST_F(PacingTest, BlanksAreHeldToOnePerPeriod) {
     for (int i = 0; i < kBlanks; ++i) {
       const std::vector<uint32_t> slept = blank_at(PLAT_TimeMs() + c.gap);
       wrongSleeps += slept != (c.sleep ? std::vector<uint32_t>{c.sleep} : std::vector<uint32_t>{});
-      wrongStates += FrameSkipState != c.state;
+      wrongStates += pacing.FrameSkipState != c.state;
     }
     EXPECT_EQ(wrongSleeps, 0);
     EXPECT_EQ(wrongStates, 0);
@@ -84,20 +84,20 @@ TEST_F(PacingTest, LatenessIsMoreThanSixteenMilliseconds) {
     int state;
   } cases[] = {{16, kSkipInStep}, {17, kSkipLate}, {0, kSkipInStep}, {20, kSkipLate}, {5, kSkipInStep}};
   blank_at(10000);
-  EXPECT_EQ(FrameSkipState, kSkipLate);  // the first blank is late by definition
+  EXPECT_EQ(pacing.FrameSkipState, kSkipLate);  // the first blank is late by definition
   for (const Case& c : cases) {
-    blank_at(previousLaceTime + c.interval);
-    EXPECT_EQ(FrameSkipState, c.state) << c.interval;
+    blank_at(pacing.previousLaceTime + c.interval);
+    EXPECT_EQ(pacing.FrameSkipState, c.state) << c.interval;
   }
   // Lateness is not judged while a frame is being skipped.
-  FrameSkipState = kSkipSkipping;
-  blank_at(previousLaceTime + 40);
-  EXPECT_EQ(FrameSkipState, kSkipSkipping);
+  pacing.FrameSkipState = kSkipSkipping;
+  blank_at(pacing.previousLaceTime + 40);
+  EXPECT_EQ(pacing.FrameSkipState, kSkipSkipping);
   // With frame skip off it is not judged at all.
   gpuConfig.enableFrameSkip = 0;
-  FrameSkipState = kSkipInStep;
-  blank_at(previousLaceTime + 40);
-  EXPECT_EQ(FrameSkipState, kSkipInStep);
+  pacing.FrameSkipState = kSkipInStep;
+  blank_at(pacing.previousLaceTime + 40);
+  EXPECT_EQ(pacing.FrameSkipState, kSkipInStep);
 }
 
 // Both switches are on for any nonzero value, whatever its low byte: a registry value such as
@@ -108,9 +108,9 @@ TEST_F(PacingTest, AnyNonzeroValueSwitchesLimiterAndSkipOn) {
     gpuConfig.enableFrameSkip = value;
     blank_at(20000);
     EXPECT_EQ(blank_at(20005), std::vector<uint32_t>{11}) << value;
-    FrameSkipState = kSkipInStep;
-    blank_at(previousLaceTime + 40);
-    EXPECT_EQ(FrameSkipState, kSkipLate) << value;
+    pacing.FrameSkipState = kSkipInStep;
+    blank_at(pacing.previousLaceTime + 40);
+    EXPECT_EQ(pacing.FrameSkipState, kSkipLate) << value;
   }
 }
 
@@ -154,7 +154,7 @@ TEST_F(PacingTest, HoldingShiftSkipsEveryListAndKeepsTheLastPicture) {
     fill(0, 0, 320, 240, i % 2 ? kPsxBlue : kPsxGreen);
     fill(0, 240, 320, 240, i % 2 ? kPsxBlue : kPsxGreen);
     EXPECT_FALSE(frame(10)) << i;
-    EXPECT_TRUE(skipFlag);  // presentations do not end this skip
+    EXPECT_TRUE(pacing.skipFlag);  // presentations do not end this skip
     EXPECT_EQ(client_pixel(100, 100), picture) << i;
   }
 }
@@ -186,39 +186,39 @@ TEST_F(PacingTest, InterlacedBlanksPresentBeforeLatenessIsJudged) {
   open();
   program(0x21, 240);
   blank_at(10000);
-  const uint32_t before = presentationCount;
+  const uint32_t before = presenter.presentationCount;
   const int field = displayState.interlaceField;
-  FrameSkipState = kSkipSkipping;
-  skipFlag = true;
+  pacing.FrameSkipState = kSkipSkipping;
+  pacing.skipFlag = true;
   blank_at(10040);
-  EXPECT_EQ(presentationCount, before + 1);
+  EXPECT_EQ(presenter.presentationCount, before + 1);
   EXPECT_EQ(displayState.interlaceField, field ^ 1);
   // The presentation ended the skip, then the late blank was judged.
-  EXPECT_EQ(FrameSkipState, kSkipLate);
-  EXPECT_FALSE(skipFlag);
+  EXPECT_EQ(pacing.FrameSkipState, kSkipLate);
+  EXPECT_FALSE(pacing.skipFlag);
 }
 
 TEST_F(PacingTest, InterlacedWithoutASizeFlipsTheFieldButPresentsNothing) {
   open();
   GPUwriteStatus(0x08000021);
-  const uint32_t before = presentationCount;
+  const uint32_t before = presenter.presentationCount;
   for (int i = 0; i < 3; ++i) {
     const int field = displayState.interlaceField;
     blank_at(10000 + 20 * uint32_t(i));
     EXPECT_EQ(displayState.interlaceField, field ^ 1);
   }
-  EXPECT_EQ(presentationCount, before);
+  EXPECT_EQ(presenter.presentationCount, before);
 }
 
 TEST_F(PacingTest, AWrappingClockKeepsTheInterval) {
   blank_at(0xFFFFFFF8u);
   EXPECT_EQ(blank_at(0x00000002u), std::vector<uint32_t>{6});
-  EXPECT_EQ(FrameSkipState, kSkipInStep);
+  EXPECT_EQ(pacing.FrameSkipState, kSkipInStep);
 }
 
 TEST_F(PacingTest, AFirstBlankOnAMachineUpForWeeksIsLateAndNeverAWait) {
   EXPECT_TRUE(blank_at(0x90000000u).empty());
-  EXPECT_EQ(FrameSkipState, kSkipLate);
+  EXPECT_EQ(pacing.FrameSkipState, kSkipLate);
   EXPECT_EQ(blank_at(0x90000004u), std::vector<uint32_t>{12});
 }
 

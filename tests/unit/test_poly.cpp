@@ -83,7 +83,7 @@ TEST_F(PolyTest, EveryPolygonCommandDrawsThroughItsHandler) {
       GPUwriteData(xy(corners[i].first, corners[i].second));
       if (textured) GPUwriteData(uv(0, 0, i == 1 ? 0x0110 : 0));  // an empty 15-bit page at (0, 256)
     }
-    EXPECT_EQ(commandPacket.expected, 0) << std::hex << c;
+    EXPECT_EQ(ports.commandPacket.expected, 0) << std::hex << c;
   }
   // Textured polygons read a black 15-bit page (transparent), so only the untextured draw.
   for (uint32_t c = 0x20; c <= 0x3F; ++c) {

@@ -13,10 +13,10 @@ class PortFuzz : public ::testing::Test {
 
   // Keeps the assembler's invariants after every step.
   static void check_invariants() {
-    ASSERT_GE(commandPacket.expected, 0);
-    ASSERT_LE(commandPacket.expected, kMaxPacketWords);
-    ASSERT_LT(commandPacket.collected, kMaxPacketWords);
-    ASSERT_TRUE(commandPacket.expected != 0 || commandPacket.collected == 0);
+    ASSERT_GE(ports.commandPacket.expected, 0);
+    ASSERT_LE(ports.commandPacket.expected, kMaxPacketWords);
+    ASSERT_LT(ports.commandPacket.collected, kMaxPacketWords);
+    ASSERT_TRUE(ports.commandPacket.expected != 0 || ports.commandPacket.collected == 0);
   }
 };
 
@@ -65,8 +65,8 @@ TEST_F(PortFuzz, RandomDisplayListsWithRandomAddresses) {
         ram.data()[i] = random_word(rng);
       }
     }
-    skipKeyFlag = round % 3 == 0;
-    FrameSkipState = int(rng() % 3);
+    pacing.skipKeyFlag = round % 3 == 0;
+    pacing.FrameSkipState = int(rng() % 3);
     const uint32_t start = (round % 4 == 0) ? 0xFFFFFFFFu - (rng() & 0xFF) : rng();
     EXPECT_EQ(GPUdmaChain(ram.data(), start), 0);
     // The port still works after whatever the list left behind.

@@ -21,9 +21,9 @@ class PresentationTest : public PresentTest {
 
 TEST_F(PresentationTest, AnUnchangedRequestDoesNothingAndZerosStandForTheLastValues) {
   open();
-  EXPECT_EQ(lastRequestedWidth, 640);
-  EXPECT_EQ(lastRequestedHeight, 480);
-  EXPECT_EQ(lastRequestedDepth, 16);
+  EXPECT_EQ(presenter.lastRequestedWidth, 640);
+  EXPECT_EQ(presenter.lastRequestedHeight, 480);
+  EXPECT_EQ(presenter.lastRequestedDepth, 16);
   const int creates = SIM_CallCount(SimDisplayOp::Create);
   EXPECT_EQ(display_set_mode(640, 480, 16), 0);
   EXPECT_EQ(display_set_mode(0, 0, 0), 0);
@@ -32,11 +32,11 @@ TEST_F(PresentationTest, AnUnchangedRequestDoesNothingAndZerosStandForTheLastVal
   // A new size with the last depth goes ahead and is recorded.
   EXPECT_EQ(display_set_mode(320, 0, 0), 0);
   EXPECT_EQ(SIM_CallCount(SimDisplayOp::Create), creates + 1);
-  EXPECT_EQ(lastRequestedWidth, 320);
-  EXPECT_EQ(lastRequestedHeight, 480);
+  EXPECT_EQ(presenter.lastRequestedWidth, 320);
+  EXPECT_EQ(presenter.lastRequestedHeight, 480);
   EXPECT_EQ(client_width(), 320);
   EXPECT_TRUE(presentState.displayOpen);
-  EXPECT_FALSE(displaySetupActive);
+  EXPECT_FALSE(presenter.displaySetupActive);
 }
 
 TEST_F(PresentationTest, AFailedSetUpSaysSoAndLeavesTheDisplayClosed) {
@@ -48,10 +48,10 @@ TEST_F(PresentationTest, AFailedSetUpSaysSoAndLeavesTheDisplayClosed) {
   EXPECT_EQ(SIM_MessageBoxes().back().text, "Cannot open display\nQuitting.");
   EXPECT_EQ(SIM_MessageBoxes().back().caption, "Orvelle Software Rendering Driver");
   EXPECT_FALSE(presentState.displayOpen);
-  EXPECT_FALSE(displaySetupActive);
+  EXPECT_FALSE(presenter.displaySetupActive);
   // Every later presentation returns at once; the same request again counts as no change.
   program(1, 240);
-  EXPECT_EQ(frameCount, 0u);
+  EXPECT_EQ(presenter.frameCount, 0u);
   EXPECT_EQ(display_set_mode(0, 0, 0), 0);
   EXPECT_FALSE(presentState.displayOpen);
 }
@@ -205,7 +205,7 @@ TEST_F(PresentationTest, ThePictureIsCopiedDoubledToTheClientArea) {
   EXPECT_EQ(client_pixel(320, 0), k565Blue);
   EXPECT_EQ(client_pixel(639, 479), k565Green);
   EXPECT_EQ(client_pixel(320, 240), k565Green);
-  EXPECT_EQ(frameCount, 1u);  // the range came first: only the mode command presented a frame
+  EXPECT_EQ(presenter.frameCount, 1u);  // the range came first: only the mode command presented a frame
 }
 
 TEST_F(PresentationTest, TheDisplayStartMovesThePicture) {
@@ -260,10 +260,10 @@ TEST_F(PresentationTest, FullScreenModesAndPositions) {
 
 TEST_F(PresentationTest, FullScreenAsksForTwentyFourBitsForA24BitPicture) {
   show(0x11, 240, Settings{1});
-  EXPECT_EQ(lastRequestedDepth, 24);
+  EXPECT_EQ(presenter.lastRequestedDepth, 24);
   EXPECT_EQ(SIM_Screen().format.bpp, 24u);
   GPUwriteStatus(0x08000001);
-  EXPECT_EQ(lastRequestedDepth, 16);
+  EXPECT_EQ(presenter.lastRequestedDepth, 16);
 }
 
 // A card that refuses every full-screen mode (Wine on a screen without them): a 24-bit
@@ -277,7 +277,7 @@ TEST_F(PresentationTest, A24BitPictureOnACardWithoutItsModesGoesOnInTheModeInFor
   program(0x11, 240);
   EXPECT_TRUE(SIM_MessageBoxes().empty());
   EXPECT_TRUE(presentState.displayOpen);
-  EXPECT_EQ(lastRequestedDepth, 24);
+  EXPECT_EQ(presenter.lastRequestedDepth, 24);
   EXPECT_EQ(SIM_Screen().width, 1024);
   // The picture, centred on the 1024 x 768 desktop mode and converted to its RGB565.
   EXPECT_EQ(SIM_ScreenPixel(192 + 100, 144 + 100), 0xFFFFu);
@@ -287,7 +287,7 @@ TEST_F(PresentationTest, A24BitPictureOnACardWithoutItsModesGoesOnInTheModeInFor
   EXPECT_TRUE(std::filesystem::exists("zyn0001.bmp"));
   fill(0, 0, 640, 480, kPsxGreen);
   program(0x01, 240);
-  EXPECT_EQ(lastRequestedDepth, 16);
+  EXPECT_EQ(presenter.lastRequestedDepth, 16);
   EXPECT_EQ(SIM_ScreenPixel(192 + 100, 144 + 100), k565Green);
   presentState.pendingFullScreen = true;
   frame_present();
@@ -316,7 +316,7 @@ TEST_F(PresentationTest, A24BitPictureIsReadFromThePsxPlaneIn3BytePixels) {
   program(0x11, 240, 96, 20);
   EXPECT_EQ(client_pixel(0, 0), k565Red);
   EXPECT_EQ(client_pixel(1, 0), k565Blue);
-  // The description is altered only for the blit.
+  // The blit reads through a description of its own: the shared one is left as it is.
   EXPECT_EQ(vramBitmap.bpp, 16);
   EXPECT_EQ(vramBitmap.width, 1024);
   EXPECT_EQ(vramBitmap.format, 15);
@@ -328,7 +328,7 @@ TEST_F(PresentationTest, CtrlShowsTheWholeDisplayPlaneAlsoWhileSkipping) {
   fill(1000, 500, 24, 12, kPsxGreen);
   program(0x01, 240);
   SIM_SetKeyDown(PLAT_VK_CONTROL, true);
-  skipFlag = true;
+  pacing.skipFlag = true;
   frame_present();
   EXPECT_EQ(client_width(), 1024);
   EXPECT_EQ(client_height(), 512);
@@ -392,10 +392,10 @@ TEST_F(PresentationTest, StartsAtTheFarEndsOfEveryRangeReadNothingOutsideTheArra
       for (int startY : {0, 300, 511, 512, 900, 1023}) {
         for (int startX : {0, 700, 1020, 1023}) {
           SCOPED_TRACE(testing::Message() << std::hex << mode << std::dec << " " << startX << "," << startY);
-          const uint32_t frames = frameCount;
+          const uint32_t frames = presenter.frameCount;
           program(mode, 512, startX, startY);
           frame_present();
-          EXPECT_GT(frameCount, frames);
+          EXPECT_GT(presenter.frameCount, frames);
         }
       }
     }
@@ -410,23 +410,23 @@ TEST_F(PresentationTest, StartsAtTheFarEndsOfEveryRangeReadNothingOutsideTheArra
 TEST_F(PresentationTest, WithoutAWidthNothingIsDrawnButThePresentationIsCounted) {
   open();
   GPUwriteStatus(0x07000000u | 256u << 10 | 16u);
-  EXPECT_EQ(presentationCount, 1u);
-  EXPECT_EQ(frameCount, 0u);
+  EXPECT_EQ(presenter.presentationCount, 1u);
+  EXPECT_EQ(presenter.frameCount, 0u);
   frame_present();
-  EXPECT_EQ(presentationCount, 2u);
-  EXPECT_EQ(frameCount, 0u);
+  EXPECT_EQ(presenter.presentationCount, 2u);
+  EXPECT_EQ(presenter.frameCount, 0u);
   // A closed display counts too.
   GPUclose();
   frame_present();
-  EXPECT_EQ(presentationCount, 3u);
+  EXPECT_EQ(presenter.presentationCount, 3u);
 }
 
 TEST_F(PresentationTest, EveryPresentationCountsAFrameAndResetsThePolygonCount) {
   show(0x01, 240);
-  const uint32_t frames = frameCount;
+  const uint32_t frames = presenter.frameCount;
   poly_counter = 12;
   frame_present();
-  EXPECT_EQ(frameCount, frames + 1);
+  EXPECT_EQ(presenter.frameCount, frames + 1);
   EXPECT_EQ(poly_counter, 0u);
   EXPECT_NE(psxVramPixels, nullptr);
 }
@@ -434,37 +434,37 @@ TEST_F(PresentationTest, EveryPresentationCountsAFrameAndResetsThePolygonCount) 
 TEST_F(PresentationTest, TheFrameRateIsSampledEveryFourPresentations) {
   show(0x01, 240);
   // Line the sample up: the next four presentations end one.
-  while (fpsSampleCount != 0) frame_present();
-  const uint32_t start = lastSampleTime;
+  while (presenter.fpsSampleCount != 0) frame_present();
+  const uint32_t start = presenter.lastSampleTime;
   SIM_SetTime(start + 50);
   for (int i = 0; i < 4; ++i) {
     SIM_AdvanceTime(100);
     frame_present();
   }
-  EXPECT_FLOAT_EQ(frameRate, 4000.0f / 450.0f);
+  EXPECT_FLOAT_EQ(presenter.frameRate, 4000.0f / 450.0f);
   for (int i = 0; i < 4; ++i) {
     SIM_AdvanceTime(100);
     frame_present();
   }
-  EXPECT_FLOAT_EQ(frameRate, 10.0f);
+  EXPECT_FLOAT_EQ(presenter.frameRate, 10.0f);
   // Two samples in the same millisecond.
   for (int i = 0; i < 4; ++i) frame_present();
-  EXPECT_FLOAT_EQ(frameRate, 0.0f);
+  EXPECT_FLOAT_EQ(presenter.frameRate, 0.0f);
 }
 
 TEST_F(PresentationTest, ASkippedFrameEndsAtThePresentationAndBlitsNothing) {
   show(0x01, 240);
   fill(0, 0, 320, 240, kPsxRed);
-  skipFlag = true;
-  FrameSkipState = kSkipSkipping;
+  pacing.skipFlag = true;
+  pacing.FrameSkipState = kSkipSkipping;
   presentState.pendingSnapshot = true;
-  const uint32_t frames = frameCount;
+  const uint32_t frames = presenter.frameCount;
   frame_present();
   EXPECT_EQ(client_pixel(10, 10), 0u);
-  EXPECT_EQ(frameCount, frames + 1);
-  EXPECT_EQ(FrameSkipState, kSkipInStep);
-  EXPECT_FALSE(skipFlag);
-  EXPECT_EQ(skippedFrames, 1);
+  EXPECT_EQ(presenter.frameCount, frames + 1);
+  EXPECT_EQ(pacing.FrameSkipState, kSkipInStep);
+  EXPECT_FALSE(pacing.skipFlag);
+  EXPECT_EQ(pacing.skippedFrames, 1);
   // The snapshot waited for the first frame that is drawn.
   EXPECT_TRUE(presentState.pendingSnapshot);
   frame_present();
@@ -476,10 +476,10 @@ TEST_F(PresentationTest, ShiftIsSampledAtEveryPresentation) {
   show(0x01, 240);
   SIM_SetKeyDown(PLAT_VK_SHIFT, true);
   frame_present();
-  EXPECT_TRUE(skipKeyFlag);
+  EXPECT_TRUE(pacing.skipKeyFlag);
   SIM_SetKeyDown(PLAT_VK_SHIFT, false);
   frame_present();
-  EXPECT_FALSE(skipKeyFlag);
+  EXPECT_FALSE(pacing.skipKeyFlag);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -497,7 +497,7 @@ TEST_F(PresentationTest, TheEffectiveBlitMode) {
     VGA_SetFullScreen(c.fullScreen);
     presentState.blitMode = c.mode;
     blit_mode_select();
-    EXPECT_EQ(effectiveBlitMode, c.effective) << c.mode << " " << c.fullScreen;
+    EXPECT_EQ(presenter.effectiveBlitMode, c.effective) << c.mode << " " << c.fullScreen;
   }
 }
 
@@ -564,7 +564,7 @@ TEST_F(PresentationTest, APendingToggleSwitchesAtTheNextPresentation) {
   EXPECT_EQ(SIM_CooperativeLevel(), PLAT_DDSCL_EXCLUSIVE_FULLSCREEN);
   EXPECT_EQ(presentState.helpReminderTime, 7000u);
   EXPECT_EQ(SIM_ScreenPixel(320, 240), k565Green);
-  EXPECT_FALSE(displaySetupActive);
+  EXPECT_FALSE(presenter.displaySetupActive);
   presentState.pendingFullScreen = true;
   frame_present();
   EXPECT_FALSE(VGA_IsFullScreen());

@@ -143,12 +143,12 @@ TEST_F(TransferTest, DownloadOfFourByTwo) {
     for (int x = 0; x < 4; ++x) psxVram[vram_index(x, y)] = uint16_t(0x100 * y + x + 1);
   download(0, 4, 2);
   EXPECT_EQ(GPUgetMode(), kTransferDownload);
-  EXPECT_NE(GpuStatus & kStatusDownloadReady, 0u);
+  EXPECT_NE(ports.GpuStatus & kStatusDownloadReady, 0u);
   const uint32_t expected[] = {pixels(1, 2), pixels(3, 4), pixels(0x101, 0x102), pixels(0x103, 0x104)};
   for (uint32_t e : expected) EXPECT_EQ(GPUreadData(), e);
   EXPECT_EQ(GPUgetMode(), kTransferNone);
-  EXPECT_EQ(GpuStatus & kStatusDownloadReady, 0u);
-  EXPECT_EQ(GpuStatus, kStatusInit);
+  EXPECT_EQ(ports.GpuStatus & kStatusDownloadReady, 0u);
+  EXPECT_EQ(ports.GpuStatus, kStatusInit);
   EXPECT_EQ(GPUreadData(), expected[3]) << "a fifth read repeats the last word";
 }
 
@@ -187,10 +187,10 @@ TEST_F(TransferTest, DownloadPastTheRightEdgeAnswersTheLastWord) {
 TEST_F(TransferTest, EmptyDownloadStillDeliversOneWord) {
   psxVram[vram_index(0, 0)] = 0xABCD;
   download(0, 0, 5);
-  EXPECT_NE(GpuStatus & kStatusDownloadReady, 0u);
+  EXPECT_NE(ports.GpuStatus & kStatusDownloadReady, 0u);
   EXPECT_EQ(GPUreadData(), 0xABCDu);
   EXPECT_EQ(GPUgetMode(), kTransferNone);
-  EXPECT_EQ(GpuStatus & kStatusDownloadReady, 0u);
+  EXPECT_EQ(ports.GpuStatus & kStatusDownloadReady, 0u);
 }
 
 TEST_F(TransferTest, ReadWithoutDownloadReturnsTheLastWrittenWord) {

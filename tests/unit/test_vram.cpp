@@ -142,19 +142,19 @@ TEST_F(VramTest, VramInitConvertsOnlyAfterARelease) {
   psxVram[vram_index(5, 7)] = 0x001F;
   psxVram[vram_index(1023, 511)] = 0x8000;
   GPUEMU_VramRelease();
-  ASSERT_EQ(GPUEMU_VramInit(), 0);
+  GPUEMU_VramInit();
   EXPECT_EQ(display_pixel(5, 7), 0x7C00);
   EXPECT_EQ(display_pixel(1023, 511), 0x8000);
 
   // A second init converts nothing: drawn pixels survive.
   psxVram[vram_index(5, 7) + kDisplayPlaneOffset] = 0x1234;
-  ASSERT_EQ(GPUEMU_VramInit(), 0);
+  GPUEMU_VramInit();
   EXPECT_EQ(display_pixel(5, 7), 0x1234);
 
   // After a release the display plane is rebuilt, in the type then in force.
   GPUEMU_VramRelease();
   ASSERT_EQ(GPUEMU_SetDispType(16), 0);
-  ASSERT_EQ(GPUEMU_VramInit(), 0);
+  GPUEMU_VramInit();
   EXPECT_EQ(display_pixel(5, 7), 0xF800);
   EXPECT_EQ(display_pixel(1023, 511), 0x0020);
   EXPECT_EQ(psx_pixel(5, 7), 0x001F);

@@ -49,7 +49,7 @@ TEST_F(WindowHookTest, AMoveKeepsTheClientAreaOnAColumnDivisibleByFour) {
     EXPECT_EQ(client_width(), 640);
     // The correcting move is passed on too, and not corrected again.
     EXPECT_EQ(host_count(PLAT_WM_MOVE), c.clientX == c.alignedX ? 1u : 2u) << c.clientX;
-    EXPECT_FALSE(moveGuard);
+    EXPECT_FALSE(windowHook.moveGuard);
   }
 }
 
@@ -57,10 +57,10 @@ TEST_F(WindowHookTest, AMoveWhileThePluginMovesTheWindowIsNotCorrected) {
   open();
   PLAT_WindowSetPos(window, 98, 70, 0, 0, PLAT_SWP_NOSIZE | PLAT_SWP_NOZORDER);
   ASSERT_EQ(client_x(), 100);
-  moveGuard = true;
+  windowHook.moveGuard = true;
   PLAT_WindowSetPos(window, 99, 70, 0, 0, PLAT_SWP_NOSIZE | PLAT_SWP_NOZORDER);
   EXPECT_EQ(client_x(), 103);
-  moveGuard = false;
+  windowHook.moveGuard = false;
 }
 
 TEST_F(WindowHookTest, PaintingLeavesTheClientAreaBlack) {
@@ -122,9 +122,9 @@ TEST_F(WindowHookTest, MinimisingReleasesTheDisplayAndRestoringBringsItBack) {
   EXPECT_FALSE(presentState.statsDisplay);
   EXPECT_FALSE(presentState.pendingFullScreen);
   EXPECT_EQ(host_count(PLAT_WM_KEYDOWN), 2u);
-  const uint32_t frames = frameCount;
+  const uint32_t frames = presenter.frameCount;
   frame_present();
-  EXPECT_EQ(frameCount, frames);
+  EXPECT_EQ(presenter.frameCount, frames);
   // Uploads still reach the PSX plane meanwhile; the display plane is rebuilt from it.
   fill(0, 0, 320, 240, 0);
   for (int y = 0; y < 240; ++y)
@@ -134,10 +134,10 @@ TEST_F(WindowHookTest, MinimisingReleasesTheDisplayAndRestoringBringsItBack) {
   EXPECT_TRUE(presentState.displayOpen);
   EXPECT_EQ(SIM_LiveDisplays(), 1);
   EXPECT_EQ(SIM_CallCount(SimDisplayOp::Create), creates + 1);  // one set-up, none inside it
-  EXPECT_FALSE(displaySuspended);
-  EXPECT_FALSE(displaySetupActive);
+  EXPECT_FALSE(windowHook.displaySuspended);
+  EXPECT_FALSE(presenter.displaySetupActive);
   EXPECT_NE(psxVramPixels, nullptr);
-  EXPECT_EQ(frameCount, frames + 1);  // the picture is shown at once
+  EXPECT_EQ(presenter.frameCount, frames + 1);  // the picture is shown at once
   EXPECT_EQ(client_width(), 640);
   EXPECT_EQ(client_height(), 480);
   EXPECT_EQ(client_pixel(100, 100), k565Green);
@@ -193,12 +193,12 @@ TEST_F(WindowHookTest, ARestoreDuringADisplaySetUpStartsNoOther) {
   run_with_picture();
   PLAT_WindowShow(window, PLAT_SW_MINIMIZE);
   const int creates = SIM_CallCount(SimDisplayOp::Create);
-  displaySetupActive = true;
+  presenter.displaySetupActive = true;
   SIM_SendMessage(window, PLAT_WM_SIZE, PLAT_SIZE_RESTORED, 0);
   SIM_SendMessage(window, PLAT_WM_SHOWWINDOW, 1, 0);
-  displaySetupActive = false;
+  presenter.displaySetupActive = false;
   EXPECT_EQ(SIM_CallCount(SimDisplayOp::Create), creates);
-  EXPECT_TRUE(displaySuspended);
+  EXPECT_TRUE(windowHook.displaySuspended);
   // A new run on the minimised window: its own set-up (which resizes the window) is the only one.
   PLAT_WindowShow(window, PLAT_SW_RESTORE);
   PLAT_WindowShow(window, PLAT_SW_MINIMIZE);
@@ -218,7 +218,7 @@ TEST_F(WindowHookTest, ARunOpenedAgainWhileSuspendedBuildsOneDisplay) {
   // The host starts a run again without closing the suspended one.
   ASSERT_EQ(GPUopen(window), 0);
   EXPECT_EQ(SIM_CallCount(SimDisplayOp::Create), before + 1);
-  EXPECT_FALSE(displaySuspended);
+  EXPECT_FALSE(windowHook.displaySuspended);
   PLAT_WindowShow(window, PLAT_SW_RESTORE);
   EXPECT_EQ(SIM_CallCount(SimDisplayOp::Create), before + 1);
   EXPECT_EQ(SIM_LiveDisplays(), 1);
@@ -230,7 +230,7 @@ TEST_F(WindowHookTest, AFailedRestoreWaitsForTheNextRun) {
   SIM_InjectFault(SimDisplayOp::Create, PLAT_DDERR_GENERIC);
   PLAT_WindowShow(window, PLAT_SW_RESTORE);
   EXPECT_FALSE(presentState.displayOpen);
-  EXPECT_FALSE(displaySuspended);
+  EXPECT_FALSE(windowHook.displaySuspended);
   EXPECT_EQ(SIM_MessageBoxes().back().text, "Cannot open display\nQuitting.");
   PLAT_WindowShow(window, PLAT_SW_MINIMIZE);
   PLAT_WindowShow(window, PLAT_SW_RESTORE);
@@ -317,7 +317,7 @@ TEST_F(WindowHookTest, F9InAWindowAndInFullScreenAsTheUserSeesIt) {
   key(PLAT_VK_F9);
   frame_present();
   EXPECT_EQ(client_width(), 640);
-  EXPECT_EQ(effectiveBlitMode, kBlitStretch);
+  EXPECT_EQ(presenter.effectiveBlitMode, kBlitStretch);
   // In full screen "filtered" is offered and used.
   key(PLAT_VK_F9);
   key(PLAT_VK_F6);
@@ -326,7 +326,7 @@ TEST_F(WindowHookTest, F9InAWindowAndInFullScreenAsTheUserSeesIt) {
   key(PLAT_VK_F9);
   frame_present();
   EXPECT_EQ(presentState.blitMode, kBlitFiltered);
-  EXPECT_EQ(effectiveBlitMode, kBlitFiltered);
+  EXPECT_EQ(presenter.effectiveBlitMode, kBlitFiltered);
 }
 
 TEST_F(WindowHookTest, F6AndF8ActAtTheNextPresentation) {

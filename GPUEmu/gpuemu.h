@@ -1,5 +1,6 @@
 // The GPU emulation core: the two-plane video memory with its colour tables and routine
-// slots, and the drawing state. Knows no platform; its one outside call is POS_Error.
+// slots, and the drawing state with the outcodes of points against its bounds. Knows no
+// platform; its one outside call is POS_Error.
 #pragma once
 
 #include <cstdint>
@@ -128,6 +129,13 @@ struct DrawState {
   int16_t offsetX, offsetY;       // added to every vertex and sprite position
 };
 extern DrawState drawState;
+
+// Where a point lies against a rectangle's bounds, a bit for each bound it is beyond: the
+// polygon set-up and the line clip classify their points so, each against its own bounds.
+enum Outcode : int { kOutLeft = 1, kOutRight = 2, kOutTop = 4, kOutBottom = 8 };
+constexpr int outcode_of(int32_t x, int32_t y, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return (x < left ? kOutLeft : x > right ? kOutRight : 0) | (y < top ? kOutTop : y > bottom ? kOutBottom : 0);
+}
 
 // GP0 handlers of the environment commands; each receives the packet's first word.
 void gp0_texpage(const uint32_t* packet);    // 0xE1

@@ -50,15 +50,15 @@ enum SideFields : int { kFieldsX = 0, kFieldsUV = 1, kFieldsRGB = 2 };
 
 template <int Fields>
 inline void advance_side(PolyEdge& e, const PolyEdgeStep& st) {
-  e.x = wrap_add(e.x, st.x);
+  e.x = add_wrap(e.x, st.x);
   if constexpr ((Fields & kFieldsUV) != 0) {
-    e.u = wrap_add(e.u, st.u);
-    e.v = wrap_add(e.v, st.v);
+    e.u = add_wrap(e.u, st.u);
+    e.v = add_wrap(e.v, st.v);
   }
   if constexpr ((Fields & kFieldsRGB) != 0) {
-    e.r = wrap_add(e.r, st.r);
-    e.g = wrap_add(e.g, st.g);
-    e.b = wrap_add(e.b, st.b);
+    e.r = add_wrap(e.r, st.r);
+    e.g = add_wrap(e.g, st.g);
+    e.b = add_wrap(e.b, st.b);
   }
 }
 
@@ -76,8 +76,8 @@ struct Lerp {
 };
 
 Lerp span_lerp(int32_t leftValue, int32_t rightValue, const SpanRow& row, int32_t at) {
-  const int32_t step = recip_step(wrap_add(rightValue, -leftValue), row.xr - row.xl);
-  return {wrap_add(leftValue, wrap_mul(at - row.xl, step)), step};
+  const int32_t step = recip_step(sub_wrap(rightValue, leftValue), row.xr - row.xl);
+  return {add_wrap(leftValue, mul_wrap(at - row.xl, step)), step};
 }
 
 // A colour level interpolated a little past its end values is held to 0..31.
@@ -231,8 +231,8 @@ void textured_rows(uint16_t* row, int32_t n, Pixel&& pixel) {
       [&](uint16_t* at, UV uv, int32_t pixels) {
         for (; pixels > 0; --pixels, ++at) {
           pixel(at, uv.u.value, uv.v.value);
-          uv.u.value = wrap_add(uv.u.value, uv.u.step);
-          uv.v.value = wrap_add(uv.v.value, uv.v.step);
+          uv.u.value = add_wrap(uv.u.value, uv.u.step);
+          uv.v.value = add_wrap(uv.v.value, uv.v.step);
         }
       });
 }
@@ -300,13 +300,13 @@ void gouraud_rows(uint16_t* row, int32_t n, Put&& put) {
           ++at;
           --pixels;
         }
-        const int32_t r2 = wrap_add(st.r.step, st.r.step), g2 = wrap_add(st.g.step, st.g.step),
-                      b2 = wrap_add(st.b.step, st.b.step);
+        const int32_t r2 = add_wrap(st.r.step, st.r.step), g2 = add_wrap(st.g.step, st.g.step),
+                      b2 = add_wrap(st.b.step, st.b.step);
         for (; pixels > 1; pixels -= 2, at += 2) {
           put(at, Px::pack(level5(st.r.value), level5(st.g.value), level5(st.b.value)), 2);
-          st.r.value = wrap_add(st.r.value, r2);
-          st.g.value = wrap_add(st.g.value, g2);
-          st.b.value = wrap_add(st.b.value, b2);
+          st.r.value = add_wrap(st.r.value, r2);
+          st.g.value = add_wrap(st.g.value, g2);
+          st.b.value = add_wrap(st.b.value, b2);
         }
         if (pixels > 0) put(at, Px::pack(level5(st.r.value), level5(st.g.value), level5(st.b.value)), 1);
       });
@@ -426,11 +426,11 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
           uint16_t* at = row + sp.ws;
           for (int32_t k = sp.we - sp.ws; k > 0; --k, ++at) {
             pixel(at, u.value, v.value, r.value, g.value, b.value, level);
-            u.value = wrap_add(u.value, u.step);
-            v.value = wrap_add(v.value, v.step);
-            r.value = wrap_add(r.value, r.step);
-            g.value = wrap_add(g.value, g.step);
-            b.value = wrap_add(b.value, b.step);
+            u.value = add_wrap(u.value, u.step);
+            v.value = add_wrap(v.value, v.step);
+            r.value = add_wrap(r.value, r.step);
+            g.value = add_wrap(g.value, g.step);
+            b.value = add_wrap(b.value, b.step);
           }
         };
         const int32_t pixels = sp.we - sp.ws;

@@ -2,6 +2,7 @@
 // integer arithmetic, then a 16.16 fixed-point stepper into the display plane.
 #include <utility>
 
+#include "GPUEmu/colour_ops.h"
 #include "GPUEmu/primitives.h"
 
 int outcode(int32_t x, int32_t y) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "GPUEmu/colour_ops.h"
 #include "GPUEmu/fixed_point.h"
 #include "GPUEmu/gpuemu.h"
 
@@ -75,10 +76,8 @@ struct PolyEdgeStep {
 };
 
 struct ExpandedClutEntry {
-  uint32_t raw;              // the entry as stored in the PSX plane
-  const uint32_t* rowRed;    // modGrey row of its red level
-  const uint32_t* rowGreen;
-  const uint32_t* rowBlue;
+  uint32_t raw;   // the entry as stored in the PSX plane
+  GreyRows rows;  // the modGrey rows of its levels
 };
 
 struct SpanState {
@@ -90,9 +89,7 @@ struct SpanState {
   uint16_t flatColour;
   uint32_t texelBase;          // element of texel (0, 0): PSX plane, display plane for 15-bit
   const uint16_t* clutBase;    // CLUT entry 0, display format
-  const uint16_t* modRowRed;   // rows of modRed, modGreen, modBlue by vertex 0's levels
-  const uint16_t* modRowGreen;
-  const uint16_t* modRowBlue;
+  ModRows modRows;             // modulation rows of vertex 0's levels
   bool zero_entry_flag;
   bool premodulated;
   uint16_t premod_clut[16];

@@ -20,10 +20,6 @@ inline uint16_t* draw_origin() {
 // Pixels from one row of the draw target to the next.
 inline int32_t draw_row_length() { return drawTarget->pitch / 2; }
 
-// The display-format colour of a colour word's red (bits 0-7), green (8-15) and blue
-// (16-23) bytes, each reduced to its 5-bit level; never carries the mask bit.
-uint16_t display_colour(uint32_t colourWord);
-
 // ---------------------------------------------------------------------------------------
 // Fill and VRAM-to-VRAM copy
 // ---------------------------------------------------------------------------------------

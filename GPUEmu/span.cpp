@@ -1,8 +1,9 @@
 // The polygon span fillers. Each draws a band of rows between the two sides of the span
 // state and steps both sides one row at a time. Every filler is a template over the display
-// format, so the RGB555 and RGB565 sets come from this one source. Per call, the texture
-// path, the blend table and the transparency rule select a loop; the pixel loops themselves
-// hold no mode branch, multiplication or division.
+// format, so the RGB555 and RGB565 sets come from this one source; their colour operations
+// are those of colour_ops.h. Per call, the texture path, the blend rows and the transparency
+// rule select a loop; the pixel loops themselves hold no mode branch, multiplication or
+// division.
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -84,48 +85,6 @@ Lerp span_lerp(int32_t leftValue, int32_t rightValue, const SpanRow& row, int32_
 inline uint32_t level5(int32_t c) {
   const int32_t l = colour_level(c);
   return uint32_t(l < 0 ? 0 : (l > 31 ? 31 : l));
-}
-
-// ---------------------------------------------------------------------------------------
-// Colour operations
-// ---------------------------------------------------------------------------------------
-
-using BlendRows = const uint16_t (*)[32 * 32];
-
-BlendRows blend_rows() { return colourTables.blendTable[drawState.blendMode & 3]; }
-
-// A channel's 5-bit level times 32, the row of that level in the [first * 32 + second]
-// tables, from a value holding the channel at `Shift`; other bits are dropped.
-template <int Shift>
-constexpr uint32_t level_row(uint32_t p) {
-  if constexpr (Shift >= 5) return (p >> (Shift - 5)) & 0x3E0u;
-  else return (p << (5 - Shift)) & 0x3E0u;
-}
-
-// Blends a foreground whose channels come in values holding each at its place.
-template <class Px>
-inline uint16_t blend_channels(BlendRows t, uint32_t red, uint32_t green, uint32_t blue, uint16_t bk) {
-  return uint16_t(t[kChannelRed][level_row<Px::redShift>(red) | Px::red(bk)] |
-                  t[kChannelGreen][level_row<Px::greenShift>(green) | Px::green(bk)] |
-                  t[kChannelBlue][level_row<Px::blueShift>(blue) | Px::blue(bk)]);
-}
-
-template <class Px>
-inline uint16_t blend(BlendRows t, uint16_t f, uint16_t bk) {
-  return blend_channels<Px>(t, f, f, f, bk);
-}
-
-template <class Px>
-inline uint16_t modulate(uint16_t c) {
-  const SpanState& s = spanState;
-  return uint16_t(s.modRowRed[Px::red(c)] | s.modRowGreen[Px::green(c)] | s.modRowBlue[Px::blue(c)]);
-}
-
-// A texel's channels scaled by per-pixel Gouraud levels, through modGrey rows.
-template <class Px>
-inline uint16_t modulate_grey(const uint32_t* rowRed, const uint32_t* rowGreen, const uint32_t* rowBlue, uint32_t lr,
-                              uint32_t lg, uint32_t lb) {
-  return uint16_t((rowRed[lr] & Px::redMask) | (rowGreen[lg] & Px::greenMask) | (rowBlue[lb] & Px::blueMask));
 }
 
 inline void store_pair(uint16_t* at, uint16_t c) {
@@ -255,7 +214,7 @@ void span_flat(uint16_t* row, int32_t n) {
 template <class Px>
 void span_flat_semi(uint16_t* row, int32_t n) {
   const uint16_t c = spanState.flatColour;
-  const BlendRows t = blend_rows();
+  const BlendRows t = blend_rows(drawState.blendMode);
   const AreaColumns area = area_columns();
   for (; n > 0; --n, row += kVramWidth) {
     SpanRow sp;
@@ -322,7 +281,7 @@ void span_gouraud(uint16_t* row, int32_t n) {
 
 template <class Px>
 void span_gouraud_semi(uint16_t* row, int32_t n) {
-  const BlendRows t = blend_rows();
+  const BlendRows t = blend_rows(drawState.blendMode);
   gouraud_rows<Px>(row, n, [t](uint16_t* at, uint16_t c, int pixels) {
     at[0] = blend<Px>(t, c, at[0]);
     if (pixels == 2) at[1] = blend<Px>(t, c, at[1]);
@@ -346,12 +305,12 @@ void span_tex_raw(uint16_t* row, int32_t n) {
 
 template <class Px>
 void span_tex_raw_semi(uint16_t* row, int32_t n) {
-  const BlendRows t = blend_rows();
+  const BlendRows t = blend_rows(drawState.blendMode);
   with_texture_path([&](auto path) {
     if constexpr (std::is_same_v<decltype(path), Path8>) {
       // 8-bit textures blend only the texels that carry the mask bit.
       textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
-        if (const uint16_t c = path.colour(u, v)) *at = (c & Px::maskBit) ? blend<Px>(t, c, *at) : c;
+        if (const uint16_t c = path.colour(u, v)) *at = blend_when_masked<Px>(t, c, *at);
       });
     } else {
       textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
@@ -364,9 +323,10 @@ void span_tex_raw_semi(uint16_t* row, int32_t n) {
 template <class Px>
 void span_tex_mod(uint16_t* row, int32_t n) {
   if (drawState.texMode == kTex4Bit && spanState.premodulated) return span_tex_raw<Px>(row, n);
+  const ModRows m = spanState.modRows;
   with_texture_path([&](auto path) {
     textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
-      if (const uint16_t c = path.colour(u, v)) *at = modulate<Px>(c);
+      if (const uint16_t c = path.colour(u, v)) *at = modulate<Px>(m, c);
     });
   });
 }
@@ -374,17 +334,12 @@ void span_tex_mod(uint16_t* row, int32_t n) {
 template <class Px>
 void span_tex_mod_semi(uint16_t* row, int32_t n) {
   if (drawState.texMode == kTex4Bit && spanState.premodulated) return span_tex_raw_semi<Px>(row, n);
-  const BlendRows t = blend_rows();
-  const uint16_t* modRed = spanState.modRowRed;
-  const uint16_t* modGreen = spanState.modRowGreen;
-  const uint16_t* modBlue = spanState.modRowBlue;
+  const BlendRows t = blend_rows(drawState.blendMode);
+  const ModRows m = spanState.modRows;
   with_texture_path([&](auto path) {
     textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
-      if (const uint16_t c = path.colour(u, v)) {
-        // The modulated channels go to the blend as they are, never packed and taken apart.
-        const uint32_t red = modRed[Px::red(c)], green = modGreen[Px::green(c)], blue = modBlue[Px::blue(c)];
-        *at = (c & Px::maskBit) ? blend_channels<Px>(t, red, green, blue, *at) : uint16_t(red | green | blue);
-      }
+      // The modulated channels go to the blend as they are, never packed and taken apart.
+      if (const uint16_t c = path.colour(u, v)) *at = blend_when_masked<Px>(t, c, modulate_channels<Px>(m, c), *at);
     });
   });
 }
@@ -440,16 +395,12 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
       advance_sides<kFieldsUV | kFieldsRGB>();
     }
   };
-  const uint32_t* grey = colourTables.modGrey;
+  const uint32_t* grey = grey_table();
   const auto by_colour = [&](auto path) {
     rows([&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
       using Level = decltype(level);
-      if (const uint16_t c = path.colour(u, v)) {
-        const uint32_t m = (grey[level_row<Px::redShift>(c) + Level::at(r)] & Px::redMask) |
-                           (grey[level_row<Px::greenShift>(c) + Level::at(g)] & Px::greenMask) |
-                           (grey[level_row<Px::blueShift>(c) + Level::at(b)] & Px::blueMask);
-        *at = uint16_t(m);
-      }
+      if (const uint16_t c = path.colour(u, v))
+        *at = modulate_gouraud<Px>(grey_rows<Px>(grey, c), Level::at(r), Level::at(g), Level::at(b));
     });
   };
 
@@ -461,13 +412,13 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
         rows([&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
           using Level = decltype(level);
           const ExpandedClutEntry& e = clut[path.index(u, v)];
-          if (e.raw != 0) *at = modulate_grey<Px>(e.rowRed, e.rowGreen, e.rowBlue, Level::at(r), Level::at(g), Level::at(b));
+          if (e.raw != 0) *at = modulate_gouraud<Px>(e.rows, Level::at(r), Level::at(g), Level::at(b));
         });
       } else {
         rows([&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
           using Level = decltype(level);
           const ExpandedClutEntry& e = clut[path.index(u, v)];
-          *at = modulate_grey<Px>(e.rowRed, e.rowGreen, e.rowBlue, Level::at(r), Level::at(g), Level::at(b));
+          *at = modulate_gouraud<Px>(e.rows, Level::at(r), Level::at(g), Level::at(b));
         });
       }
       break;

@@ -99,27 +99,25 @@ inline void store_pair(uint16_t* at, uint16_t c) {
 
 inline uint32_t texel_row(int32_t v) { return uint32_t(tex_int(v) & 255) << 10; }
 
-struct Path4 {
+// CLUT indices of IndexBits (4 or 8) bits, packed into PSX-plane pixels from the lowest bits
+// up: four 4-bit or two 8-bit indices to a pixel.
+template <int IndexBits>
+struct ClutPath {
+  static_assert(IndexBits == 4 || IndexBits == 8);
+  static constexpr int kBitsLog2 = IndexBits == 4 ? 2 : 3;
+  static constexpr int kPerPixelLog2 = 4 - kBitsLog2;
+  static constexpr int32_t kSlotMask = (1 << kPerPixelLog2) - 1;
   uint32_t base;
   const uint16_t* clut;
   uint32_t index(int32_t u, int32_t v) const {
     const int32_t tu = tex_int(u);
-    const uint16_t word = psxVram[vram_wrap(base + texel_row(v) + uint32_t(tu >> 2))];
-    return (word >> ((tu & 3) << 2)) & 15u;
+    const uint16_t word = psxVram[vram_wrap(base + texel_row(v) + uint32_t(tu >> kPerPixelLog2))];
+    return (word >> ((tu & kSlotMask) << kBitsLog2)) & ((1u << IndexBits) - 1);
   }
   uint16_t colour(int32_t u, int32_t v) const { return clut[index(u, v)]; }
 };
-
-struct Path8 {
-  uint32_t base;
-  const uint16_t* clut;
-  uint32_t index(int32_t u, int32_t v) const {
-    const int32_t tu = tex_int(u);
-    const uint16_t word = psxVram[vram_wrap(base + texel_row(v) + uint32_t(tu >> 1))];
-    return (word >> ((tu & 1) << 3)) & 255u;
-  }
-  uint16_t colour(int32_t u, int32_t v) const { return clut[index(u, v)]; }
-};
+using Path4 = ClutPath<4>;
+using Path8 = ClutPath<8>;
 
 struct Path15 {
   uint32_t base;

@@ -331,6 +331,7 @@ void span_tex_mod(uint16_t* row, int32_t n) {
 
 template <class Px>
 void span_tex_mod_semi(uint16_t* row, int32_t n) {
+  // Premodulated: every non-zero texel blends, not only mask-bit ones: SpanTest.TexturedFillerTransparencyAndMaskRules
   if (drawState.texMode == kTex4Bit && spanState.premodulated) return span_tex_raw_semi<Px>(row, n);
   const BlendRows t = blend_rows(drawState.blendMode);
   const ModRows m = spanState.modRows;
@@ -422,6 +423,7 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
       break;
     }
     case kTex15Bit: by_colour(Path15{s.texelBase}); break;
+    // Mode 3 (kTexNone) draws as 8-bit here, in no other filler: SpanTest.TextureModeThreeDrawsNothingAndStopsTheSides
     default: by_colour(Path8{s.texelBase, s.clutBase}); break;
   }
 }

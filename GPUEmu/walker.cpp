@@ -58,6 +58,7 @@ void edge_setup_flat(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
   const PolyVertex& t = vertex(to);
   step->rows = t.y - f.y;
   edge->x = f.x;
+  // Truncating division, not recip_step as the other edges: PolyTest.FlatEdgesTruncateAndOthersRoundTheReciprocal
   step->x = step->rows != 0 ? (t.x - f.x) / step->rows : t.x - f.x;
 }
 

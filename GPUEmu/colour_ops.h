@@ -3,8 +3,9 @@
 // pixel in a blend mode, and the modulation of a texel by a primitive's levels or by
 // per-pixel Gouraud levels. Every result is a lookup in colourTables (built in vram.cpp),
 // which define them. A primitive takes the table rows it needs once (BlendRows, ModRows, the
-// modGrey table) and hands them to the per-pixel operations, which hold no branch,
-// multiplication or division. Each operation has one scalar entry point here.
+// modGrey table) and hands them to the per-pixel operations, which hold no mode branch,
+// multiplication or division. Each operation has one scalar entry point here, the reference
+// for any packed form of it.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,12 @@ constexpr uint32_t level_row(uint32_t p) {
   if constexpr (Shift >= 5) return (p >> (Shift - 5)) & 0x3E0u;
   else return (p << (5 - Shift)) & 0x3E0u;
 }
+// The same from a value that holds the channel at `Shift` and no other bit.
+template <int Shift>
+constexpr uint32_t channel_row(uint32_t c) {
+  if constexpr (Shift >= 5) return c >> (Shift - 5);
+  else return c << (5 - Shift);
+}
 
 // The three channel tables of one blend mode, each [foreground * 32 + background].
 struct BlendRows {
@@ -45,14 +52,13 @@ struct BlendRows {
 };
 inline BlendRows blend_rows(int mode) { return {colourTables.blendTable[mode & 3]}; }
 
-// The modRed, modGreen and modBlue rows of a primitive's three 5-bit levels.
+// The modRed, modGreen and modBlue rows of a primitive's three 5-bit levels. Out of line,
+// in vram.cpp: seen inline, the compiler may rebuild each row's address from the tables'
+// per pixel instead of keeping the three rows in registers.
 struct ModRows {
   const uint16_t *red, *green, *blue;
 };
-inline ModRows mod_rows(uint32_t r, uint32_t g, uint32_t b) {
-  const ColourTables& t = colourTables;
-  return {t.modRed + (r << 5), t.modGreen + (g << 5), t.modBlue + (b << 5)};
-}
+ModRows mod_rows(uint32_t r, uint32_t g, uint32_t b);
 
 // The modGrey rows of one texel's three levels: entry l of a row is the channel's level
 // times l, in all three channels.
@@ -71,37 +77,44 @@ inline GreyRows grey_rows(const uint32_t* grey, uint16_t texel) {
 // The operations
 // ---------------------------------------------------------------------------------------
 
-// A display colour taken apart: each value holds one channel at its place, and may hold
-// other bits, which the operations taking it drop.
+// A display colour taken apart: each value holds one channel at its place and no other bit.
 struct Channels {
   uint32_t red, green, blue;
 };
 inline uint16_t packed(Channels c) { return uint16_t(c.red | c.green | c.blue); }
 
-// Blend of foreground channels over background pixel bk.
+// Blend over background pixel bk of the foreground levels whose rows are given: the step
+// the two blends below share.
 template <class Px>
-inline uint16_t blend_channels(BlendRows t, Channels f, uint16_t bk) {
-  return uint16_t(t.channel[kChannelRed][level_row<Px::redShift>(f.red) | Px::red(bk)] |
-                  t.channel[kChannelGreen][level_row<Px::greenShift>(f.green) | Px::green(bk)] |
-                  t.channel[kChannelBlue][level_row<Px::blueShift>(f.blue) | Px::blue(bk)]);
+inline uint16_t blend_at_rows(BlendRows t, uint32_t redRow, uint32_t greenRow, uint32_t blueRow, uint16_t bk) {
+  return uint16_t(t.channel[kChannelRed][redRow | Px::red(bk)] | t.channel[kChannelGreen][greenRow | Px::green(bk)] |
+                  t.channel[kChannelBlue][blueRow | Px::blue(bk)]);
 }
 
 // Blend of foreground pixel f over background pixel bk; the mask bit of f plays no part.
 template <class Px>
 inline uint16_t blend(BlendRows t, uint16_t f, uint16_t bk) {
-  return blend_channels<Px>(t, {f, f, f}, bk);
+  return blend_at_rows<Px>(t, level_row<Px::redShift>(f), level_row<Px::greenShift>(f), level_row<Px::blueShift>(f),
+                           bk);
 }
 
-// The rule of the texels that carry their own semi-transparency: a texel's foreground
-// channels f are blended over bk when the texel has the mask bit, and written as they are
-// otherwise (the raw texel with its mask bit, or its modulated channels).
+// Blend of foreground channels over background pixel bk.
+template <class Px>
+inline uint16_t blend_channels(BlendRows t, Channels f, uint16_t bk) {
+  return blend_at_rows<Px>(t, channel_row<Px::redShift>(f.red), channel_row<Px::greenShift>(f.green),
+                           channel_row<Px::blueShift>(f.blue), bk);
+}
+
+// The rule of the texels that carry their own semi-transparency: a texel is blended over bk
+// when it has the mask bit, and written as it is otherwise; a modulated texel is so
+// blended or written by its modulated channels f.
+template <class Px>
+inline uint16_t blend_when_masked(BlendRows t, uint16_t texel, uint16_t bk) {
+  return (texel & Px::maskBit) ? blend<Px>(t, texel, bk) : texel;
+}
 template <class Px>
 inline uint16_t blend_when_masked(BlendRows t, uint16_t texel, Channels f, uint16_t bk) {
   return (texel & Px::maskBit) ? blend_channels<Px>(t, f, bk) : packed(f);
-}
-template <class Px>
-inline uint16_t blend_when_masked(BlendRows t, uint16_t texel, uint16_t bk) {
-  return blend_when_masked<Px>(t, texel, {texel, texel, texel}, bk);
 }
 
 // A texel's levels scaled by a primitive's, kept apart to be packed or blended. Tex: the

@@ -47,7 +47,8 @@ void vram_unlock();
 enum BlendMode : int { kBlendAverage = 0, kBlendAdd = 1, kBlendSubtract = 2, kBlendAddQuarter = 3 };
 enum BlendChannel : int { kChannelRed = 0, kChannelGreen = 1, kChannelBlue = 2 };
 
-// All colour arithmetic of the rasteriser is a lookup in these, on 5-bit levels.
+// All colour arithmetic of the rasteriser is a lookup in these, on 5-bit levels, through
+// the operations of colour_ops.h.
 struct ColourTables {
   int redShift;
   int greenShift;
@@ -134,7 +135,12 @@ extern DrawState drawState;
 // polygon set-up and the line clip classify their points so, each against its own bounds.
 enum Outcode : int { kOutLeft = 1, kOutRight = 2, kOutTop = 4, kOutBottom = 8 };
 constexpr int outcode_of(int32_t x, int32_t y, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  return (x < left ? kOutLeft : x > right ? kOutRight : 0) | (y < top ? kOutTop : y > bottom ? kOutBottom : 0);
+  int code = 0;
+  if (x < left) code |= kOutLeft;
+  else if (x > right) code |= kOutRight;
+  if (y < top) code |= kOutTop;
+  else if (y > bottom) code |= kOutBottom;
+  return code;
 }
 
 // GP0 handlers of the environment commands; each receives the packet's first word.

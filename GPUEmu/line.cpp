@@ -95,8 +95,8 @@ void step_columns(uint16_t* origin, int32_t rowLength, int32_t x0, int32_t y0, i
 void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t r, uint8_t g, uint8_t b) {
   uint16_t* origin = draw_origin();
   if (origin == nullptr) return;
-  const uint16_t c = display_colour(uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16));
   if (!clip_line(x0, y0, x1, y1)) return;
+  const uint16_t c = display_colour(uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16));
 
   // Both end points now lie in the area, so the differences are small.
   const int32_t dx = x1 - x0, dy = y1 - y0;

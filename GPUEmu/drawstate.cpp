@@ -8,6 +8,7 @@ DrawState drawState = {
     .texMode = kTex4Bit,
     .blendMode = kBlendAverage,
     .texPageOrigin = psxVram,
+    // Bounds 0..0 (pixel 0, 0 alone) beside a 320 x 240 areaRect until an area command: DrawStateTest.InitialState
     .areaLeft = 0,
     .areaTop = 0,
     .areaRight = 0,

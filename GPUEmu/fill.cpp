@@ -2,6 +2,7 @@
 // the copy of a rectangle within the video memory.
 #include <cstring>
 
+#include "GPUEmu/colour_ops.h"
 #include "GPUEmu/primitives.h"
 
 namespace {
@@ -17,14 +18,6 @@ void fill_row(uint16_t* row, int32_t n, uint16_t c) {
 }
 
 }  // namespace
-
-uint16_t display_colour(uint32_t colourWord) {
-  const ColourTables& t = colourTables;
-  const uint32_t r = (colourWord >> 3) & 31;
-  const uint32_t g = (colourWord >> 11) & 31;
-  const uint32_t b = (colourWord >> 19) & 31;
-  return uint16_t((r << t.redShift) | (g << t.greenShift) | (b << t.blueShift));
-}
 
 void fill_rect(Rect16 rect, uint32_t colourWord, bool clip) {
   uint16_t* origin = draw_origin();

@@ -1,5 +1,6 @@
 // The GPU emulation core: the two-plane video memory with its colour tables and routine
-// slots, and the drawing state. Knows no platform; its one outside call is POS_Error.
+// slots, and the drawing state with the outcodes of points against its bounds. Knows no
+// platform; its one outside call is POS_Error.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +47,8 @@ void vram_unlock();
 enum BlendMode : int { kBlendAverage = 0, kBlendAdd = 1, kBlendSubtract = 2, kBlendAddQuarter = 3 };
 enum BlendChannel : int { kChannelRed = 0, kChannelGreen = 1, kChannelBlue = 2 };
 
-// All colour arithmetic of the rasteriser is a lookup in these, on 5-bit levels.
+// All colour arithmetic of the rasteriser is a lookup in these, on 5-bit levels, through
+// the operations of colour_ops.h.
 struct ColourTables {
   int redShift;
   int greenShift;
@@ -128,6 +130,18 @@ struct DrawState {
   int16_t offsetX, offsetY;       // added to every vertex and sprite position
 };
 extern DrawState drawState;
+
+// Where a point lies against a rectangle's bounds, a bit for each bound it is beyond: the
+// polygon set-up and the line clip classify their points so, each against its own bounds.
+enum Outcode : int { kOutLeft = 1, kOutRight = 2, kOutTop = 4, kOutBottom = 8 };
+constexpr int outcode_of(int32_t x, int32_t y, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  int code = 0;
+  if (x < left) code |= kOutLeft;
+  else if (x > right) code |= kOutRight;
+  if (y < top) code |= kOutTop;
+  else if (y > bottom) code |= kOutBottom;
+  return code;
+}
 
 // GP0 handlers of the environment commands; each receives the packet's first word.
 void gp0_texpage(const uint32_t* packet);    // 0xE1

@@ -2,16 +2,12 @@
 // integer arithmetic, then a 16.16 fixed-point stepper into the display plane.
 #include <utility>
 
+#include "GPUEmu/colour_ops.h"
 #include "GPUEmu/primitives.h"
 
 int outcode(int32_t x, int32_t y) {
   const DrawState& s = drawState;
-  int code = 0;
-  if (x < s.areaLeft) code |= kOutLeft;
-  else if (x > s.areaRight) code |= kOutRight;
-  if (y < s.areaTop) code |= kOutTop;
-  else if (y > s.areaBottom) code |= kOutBottom;
-  return code;
+  return outcode_of(x, y, s.areaLeft, s.areaTop, s.areaRight, s.areaBottom);
 }
 
 // Far end points make the products exceed 32 bits; they wrap, as all of this arithmetic does
@@ -54,16 +50,20 @@ namespace {
 
 constexpr int32_t magnitude(int32_t v) { return v < 0 ? -v : v; }
 
+// The stepped 16.16 coordinate of an end point: one half less one unit is added, so exact
+// halves round down and the start point is hit exactly.
+constexpr int32_t stepper_start(int32_t v) { return fx_from_int(v) + 0x7FFF; }
+
 // Steep: one pixel per row, the end point with the larger y left out.
 void step_rows(uint16_t* origin, int32_t rowLength, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t c) {
   if (y0 > y1) {
     std::swap(x0, x1);
     std::swap(y0, y1);
   }
-  const int32_t slope = div_trunc(fixed16(x1 - x0), y1 - y0);
-  int32_t x = fixed16_start(x0);
+  const int32_t slope = div_trunc(fx_from_int(x1 - x0), y1 - y0);
+  int32_t x = stepper_start(x0);
   uint16_t* row = origin + y0 * rowLength;
-  for (int32_t y = y0; y < y1; ++y, row += rowLength, x += slope) row[fixed16_pixel(x)] = c;
+  for (int32_t y = y0; y < y1; ++y, row += rowLength, x += slope) row[fx_floor(x)] = c;
 }
 
 // Shallow: one pixel per column, both end points drawn. The row moves by at most one per
@@ -74,17 +74,17 @@ void step_columns(uint16_t* origin, int32_t rowLength, int32_t x0, int32_t y0, i
     std::swap(x0, x1);
     std::swap(y0, y1);
   }
-  const int32_t slope = x1 == x0 ? 0 : div_trunc(fixed16(y1 - y0), x1 - x0);
+  const int32_t slope = x1 == x0 ? 0 : div_trunc(fx_from_int(y1 - y0), x1 - x0);
   const int32_t rowStep = slope < 0 ? -rowLength : rowLength;
-  int32_t y = fixed16_start(y0);
+  int32_t y = stepper_start(y0);
   int32_t rowNumber = y0;
   uint16_t* row = origin + y0 * rowLength;
   for (int32_t x = x0;; ++x) {
     row[x] = c;
     if (x == x1) break;
     y += slope;
-    if (fixed16_pixel(y) != rowNumber) {
-      rowNumber = fixed16_pixel(y);
+    if (fx_floor(y) != rowNumber) {
+      rowNumber = fx_floor(y);
       row += rowStep;
     }
   }
@@ -95,8 +95,8 @@ void step_columns(uint16_t* origin, int32_t rowLength, int32_t x0, int32_t y0, i
 void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t r, uint8_t g, uint8_t b) {
   uint16_t* origin = draw_origin();
   if (origin == nullptr) return;
-  const uint16_t c = display_colour(uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16));
   if (!clip_line(x0, y0, x1, y1)) return;
+  const uint16_t c = display_colour(uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16));
 
   // Both end points now lie in the area, so the differences are small.
   const int32_t dx = x1 - x0, dy = y1 - y0;

@@ -1,24 +1,16 @@
-// The two display pixel formats of the video memory's display plane. Everything that
-// depends on where a channel or the mask bit lies is written once as a template over one
-// of these traits types and instantiated for both.
+// The pixel formats: the console's own (the PSX plane) and the two display formats of the
+// display plane. Everything that depends on where a channel or the mask bit lies is written
+// once as a template over one of these traits types and instantiated for each.
 #pragma once
 
 #include <cstdint>
 
-// Console pixel: red bits 0-4, green 5-9, blue 10-14, mask (semi-transparency) bit 15.
-namespace psx {
-constexpr uint32_t red(uint16_t p) { return p & 31u; }
-constexpr uint32_t green(uint16_t p) { return (p >> 5) & 31u; }
-constexpr uint32_t blue(uint16_t p) { return (p >> 10) & 31u; }
-constexpr uint32_t mask(uint16_t p) { return (p >> 15) & 1u; }
-}  // namespace psx
-
-template <int Type, int RedShift, int GreenShift, int MaskShift>
-struct PixelFormat {
-  static constexpr int displayType = Type;
+// Where the three 5-bit channels and the mask (semi-transparency) bit of a 16-bit pixel lie.
+template <int RedShift, int GreenShift, int BlueShift, int MaskShift>
+struct ChannelLayout {
   static constexpr int redShift = RedShift;
   static constexpr int greenShift = GreenShift;
-  static constexpr int blueShift = 0;
+  static constexpr int blueShift = BlueShift;
   static constexpr int maskShift = MaskShift;
 
   static constexpr uint16_t redMask = uint16_t(31u << redShift);
@@ -26,19 +18,31 @@ struct PixelFormat {
   static constexpr uint16_t blueMask = uint16_t(31u << blueShift);
   static constexpr uint16_t maskBit = uint16_t(1u << maskShift);
 
-  // 5-bit levels of a display pixel.
+  // 5-bit levels of a pixel, and its mask bit.
   static constexpr uint32_t red(uint16_t p) { return (p >> redShift) & 31u; }
   static constexpr uint32_t green(uint16_t p) { return (p >> greenShift) & 31u; }
   static constexpr uint32_t blue(uint16_t p) { return (p >> blueShift) & 31u; }
+  static constexpr uint32_t mask(uint16_t p) { return (p >> maskShift) & 1u; }
 
-  // A display pixel from three 5-bit levels, without the mask bit.
+  // A pixel from three 5-bit levels, without the mask bit.
   static constexpr uint16_t pack(uint32_t r, uint32_t g, uint32_t b) {
     return uint16_t((r << redShift) | (g << greenShift) | (b << blueShift));
   }
+};
 
-  // The display pixel of a console pixel; the mask bit is carried at its own position.
+// Console pixel: red bits 0-4, green 5-9, blue 10-14, mask bit 15.
+using PsxPixel = ChannelLayout<0, 5, 10, 15>;
+
+// A display format: its display type and the display pixel of every console pixel.
+template <int Type, int RedShift, int GreenShift, int MaskShift>
+struct PixelFormat : ChannelLayout<RedShift, GreenShift, 0, MaskShift> {
+  using Layout = ChannelLayout<RedShift, GreenShift, 0, MaskShift>;
+  static constexpr int displayType = Type;
+
+  // The mask bit is carried at its own position.
   static constexpr uint16_t from_psx(uint16_t p) {
-    return uint16_t(pack(psx::red(p), psx::green(p), psx::blue(p)) | (psx::mask(p) << maskShift));
+    return uint16_t(Layout::pack(PsxPixel::red(p), PsxPixel::green(p), PsxPixel::blue(p)) |
+                    (PsxPixel::mask(p) << MaskShift));
   }
 };
 

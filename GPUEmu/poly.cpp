@@ -180,8 +180,7 @@ PolyRecord* poly_setup(PolyRecord* record) {
     PolyVertex& v = record->vertices[k];
     v.x += d.offsetX;
     v.y += d.offsetY;
-    uint32_t code = v.x < left ? 1 : (v.x > right ? 2 : 0);
-    code += v.y < top ? 4 : (v.y > bottom ? 8 : 0);
+    const uint32_t code = uint32_t(outcode_of(v.x, v.y, left, top, right, bottom));
     outcodes |= code;
     common &= code;
   }

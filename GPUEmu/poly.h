@@ -4,25 +4,9 @@
 
 #include <cstdint>
 
+#include "GPUEmu/colour_ops.h"
+#include "GPUEmu/fixed_point.h"
 #include "GPUEmu/gpuemu.h"
-
-// ---------------------------------------------------------------------------------------
-// Fixed-point formats
-// ---------------------------------------------------------------------------------------
-
-// Columns: 16.16.
-constexpr int32_t fx_from_int(int32_t v) { return int32_t(uint32_t(v) << 16); }
-constexpr int32_t fx_floor(int32_t v) { return v >> 16; }
-// Texture coordinates: 10 fraction bits.
-constexpr int32_t tex_from_byte(uint32_t t) { return int32_t(t << 10); }
-constexpr int32_t tex_int(int32_t t) { return t >> 10; }
-// Colour channels: the 8-bit channel times 8192, i.e. the 5-bit level in 16.16.
-constexpr int32_t colour_from_byte(uint32_t c) { return int32_t(c << 13); }
-constexpr int32_t colour_level(int32_t c) { return c >> 16; }
-
-// Sum in 32-bit two's complement: stepping interpolants wraps instead of overflowing.
-constexpr int32_t wrap_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-constexpr int32_t wrap_mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 
 // ---------------------------------------------------------------------------------------
 // Polygon records
@@ -92,10 +76,8 @@ struct PolyEdgeStep {
 };
 
 struct ExpandedClutEntry {
-  uint32_t raw;              // the entry as stored in the PSX plane
-  const uint32_t* rowRed;    // modGrey row of its red level
-  const uint32_t* rowGreen;
-  const uint32_t* rowBlue;
+  uint32_t raw;   // the entry as stored in the PSX plane
+  GreyRows rows;  // the modGrey rows of its levels
 };
 
 struct SpanState {
@@ -107,9 +89,7 @@ struct SpanState {
   uint16_t flatColour;
   uint32_t texelBase;          // element of texel (0, 0): PSX plane, display plane for 15-bit
   const uint16_t* clutBase;    // CLUT entry 0, display format
-  const uint16_t* modRowRed;   // rows of modRed, modGreen, modBlue by vertex 0's levels
-  const uint16_t* modRowGreen;
-  const uint16_t* modRowBlue;
+  ModRows modRows;             // modulation rows of vertex 0's levels
   bool zero_entry_flag;
   bool premodulated;
   uint16_t premod_clut[16];

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "GPUEmu/fixed_point.h"
 #include "GPUEmu/gpuemu.h"
 
 // ---------------------------------------------------------------------------------------
@@ -18,29 +19,6 @@ inline uint16_t* draw_origin() {
 }
 // Pixels from one row of the draw target to the next.
 inline int32_t draw_row_length() { return drawTarget->pitch / 2; }
-
-// The display-format colour of a colour word's red (bits 0-7), green (8-15) and blue
-// (16-23) bytes, each reduced to its 5-bit level; never carries the mask bit.
-uint16_t display_colour(uint32_t colourWord);
-
-// ---------------------------------------------------------------------------------------
-// 32-bit arithmetic the console's coordinates can overflow
-// ---------------------------------------------------------------------------------------
-
-// Sum, difference and product of two 32-bit values, wrapped to 32 bits.
-constexpr int32_t add_wrap(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-constexpr int32_t sub_wrap(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
-constexpr int32_t mul_wrap(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
-// Quotient truncated toward zero; the one quotient that does not fit (the most negative value
-// divided by -1) wraps to itself. The divisor must not be 0.
-constexpr int32_t div_trunc(int32_t a, int32_t b) { return b == -1 ? int32_t(0u - uint32_t(a)) : a / b; }
-
-// 16.16 fixed point of the line stepper.
-constexpr int32_t fixed16(int32_t v) { return int32_t(uint32_t(v) << 16); }
-// The stepped coordinate's pixel: one half less one unit is added first, so exact halves
-// round down and the start point is hit exactly.
-constexpr int32_t fixed16_start(int32_t v) { return fixed16(v) + 0x7FFF; }
-constexpr int32_t fixed16_pixel(int32_t f) { return f >> 16; }
 
 // ---------------------------------------------------------------------------------------
 // Fill and VRAM-to-VRAM copy
@@ -82,15 +60,13 @@ void sprite_fill(int32_t x, int32_t y, int32_t u, int32_t v, uint8_t r, uint8_t 
 
 void gp0_line(const uint32_t* packet);  // 0x40-0x43
 
-enum LineOutcode : int { kOutLeft = 1, kOutRight = 2, kOutTop = 4, kOutBottom = 8 };
-
 // Clips against the drawing area's inclusive bounds and steps the rest into the display plane.
 void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t r, uint8_t g, uint8_t b);
 // Cohen-Sutherland clip of both end points; false when nothing of the line is visible.
 bool clip_line(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1);
 // Moves one end point onto the bound (or the two bounds) its code says it crosses.
 void clip_line_end(int32_t& px, int32_t& py, int32_t dx, int32_t dy, int code);
-// Where a point lies against the drawing area's bounds: LineOutcode bits.
+// Where a point lies against the drawing area's inclusive bounds: Outcode bits.
 int outcode(int32_t x, int32_t y);
 
 // Passes of the clip loop after which a line still outside is given up. The clip truncates,

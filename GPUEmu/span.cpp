@@ -1,8 +1,9 @@
 // The polygon span fillers. Each draws a band of rows between the two sides of the span
 // state and steps both sides one row at a time. Every filler is a template over the display
-// format, so the RGB555 and RGB565 sets come from this one source. Per call, the texture
-// path, the blend table and the transparency rule select a loop; the pixel loops themselves
-// hold no mode branch, multiplication or division.
+// format, so the RGB555 and RGB565 sets come from this one source; their colour operations
+// are those of colour_ops.h. Per call, the texture path, the blend rows and the transparency
+// rule select a loop; the pixel loops themselves hold no mode branch, multiplication or
+// division.
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -50,15 +51,15 @@ enum SideFields : int { kFieldsX = 0, kFieldsUV = 1, kFieldsRGB = 2 };
 
 template <int Fields>
 inline void advance_side(PolyEdge& e, const PolyEdgeStep& st) {
-  e.x = wrap_add(e.x, st.x);
+  e.x = add_wrap(e.x, st.x);
   if constexpr ((Fields & kFieldsUV) != 0) {
-    e.u = wrap_add(e.u, st.u);
-    e.v = wrap_add(e.v, st.v);
+    e.u = add_wrap(e.u, st.u);
+    e.v = add_wrap(e.v, st.v);
   }
   if constexpr ((Fields & kFieldsRGB) != 0) {
-    e.r = wrap_add(e.r, st.r);
-    e.g = wrap_add(e.g, st.g);
-    e.b = wrap_add(e.b, st.b);
+    e.r = add_wrap(e.r, st.r);
+    e.g = add_wrap(e.g, st.g);
+    e.b = add_wrap(e.b, st.b);
   }
 }
 
@@ -76,56 +77,14 @@ struct Lerp {
 };
 
 Lerp span_lerp(int32_t leftValue, int32_t rightValue, const SpanRow& row, int32_t at) {
-  const int32_t step = recip_step(wrap_add(rightValue, -leftValue), row.xr - row.xl);
-  return {wrap_add(leftValue, wrap_mul(at - row.xl, step)), step};
+  const int32_t step = recip_step(sub_wrap(rightValue, leftValue), row.xr - row.xl);
+  return {add_wrap(leftValue, mul_wrap(at - row.xl, step)), step};
 }
 
 // A colour level interpolated a little past its end values is held to 0..31.
 inline uint32_t level5(int32_t c) {
   const int32_t l = colour_level(c);
   return uint32_t(l < 0 ? 0 : (l > 31 ? 31 : l));
-}
-
-// ---------------------------------------------------------------------------------------
-// Colour operations
-// ---------------------------------------------------------------------------------------
-
-using BlendRows = const uint16_t (*)[32 * 32];
-
-BlendRows blend_rows() { return colourTables.blendTable[drawState.blendMode & 3]; }
-
-// A channel's 5-bit level times 32, the row of that level in the [first * 32 + second]
-// tables, from a value holding the channel at `Shift`; other bits are dropped.
-template <int Shift>
-constexpr uint32_t level_row(uint32_t p) {
-  if constexpr (Shift >= 5) return (p >> (Shift - 5)) & 0x3E0u;
-  else return (p << (5 - Shift)) & 0x3E0u;
-}
-
-// Blends a foreground whose channels come in values holding each at its place.
-template <class Px>
-inline uint16_t blend_channels(BlendRows t, uint32_t red, uint32_t green, uint32_t blue, uint16_t bk) {
-  return uint16_t(t[kChannelRed][level_row<Px::redShift>(red) | Px::red(bk)] |
-                  t[kChannelGreen][level_row<Px::greenShift>(green) | Px::green(bk)] |
-                  t[kChannelBlue][level_row<Px::blueShift>(blue) | Px::blue(bk)]);
-}
-
-template <class Px>
-inline uint16_t blend(BlendRows t, uint16_t f, uint16_t bk) {
-  return blend_channels<Px>(t, f, f, f, bk);
-}
-
-template <class Px>
-inline uint16_t modulate(uint16_t c) {
-  const SpanState& s = spanState;
-  return uint16_t(s.modRowRed[Px::red(c)] | s.modRowGreen[Px::green(c)] | s.modRowBlue[Px::blue(c)]);
-}
-
-// A texel's channels scaled by per-pixel Gouraud levels, through modGrey rows.
-template <class Px>
-inline uint16_t modulate_grey(const uint32_t* rowRed, const uint32_t* rowGreen, const uint32_t* rowBlue, uint32_t lr,
-                              uint32_t lg, uint32_t lb) {
-  return uint16_t((rowRed[lr] & Px::redMask) | (rowGreen[lg] & Px::greenMask) | (rowBlue[lb] & Px::blueMask));
 }
 
 inline void store_pair(uint16_t* at, uint16_t c) {
@@ -140,27 +99,25 @@ inline void store_pair(uint16_t* at, uint16_t c) {
 
 inline uint32_t texel_row(int32_t v) { return uint32_t(tex_int(v) & 255) << 10; }
 
-struct Path4 {
+// CLUT indices of IndexBits (4 or 8) bits, packed into PSX-plane pixels from the lowest bits
+// up: four 4-bit or two 8-bit indices to a pixel.
+template <int IndexBits>
+struct ClutPath {
+  static_assert(IndexBits == 4 || IndexBits == 8);
+  static constexpr int kBitsLog2 = IndexBits == 4 ? 2 : 3;
+  static constexpr int kPerPixelLog2 = 4 - kBitsLog2;
+  static constexpr int32_t kSlotMask = (1 << kPerPixelLog2) - 1;
   uint32_t base;
   const uint16_t* clut;
   uint32_t index(int32_t u, int32_t v) const {
     const int32_t tu = tex_int(u);
-    const uint16_t word = psxVram[vram_wrap(base + texel_row(v) + uint32_t(tu >> 2))];
-    return (word >> ((tu & 3) << 2)) & 15u;
+    const uint16_t word = psxVram[vram_wrap(base + texel_row(v) + uint32_t(tu >> kPerPixelLog2))];
+    return (word >> ((tu & kSlotMask) << kBitsLog2)) & ((1u << IndexBits) - 1);
   }
   uint16_t colour(int32_t u, int32_t v) const { return clut[index(u, v)]; }
 };
-
-struct Path8 {
-  uint32_t base;
-  const uint16_t* clut;
-  uint32_t index(int32_t u, int32_t v) const {
-    const int32_t tu = tex_int(u);
-    const uint16_t word = psxVram[vram_wrap(base + texel_row(v) + uint32_t(tu >> 1))];
-    return (word >> ((tu & 1) << 3)) & 255u;
-  }
-  uint16_t colour(int32_t u, int32_t v) const { return clut[index(u, v)]; }
-};
+using Path4 = ClutPath<4>;
+using Path8 = ClutPath<8>;
 
 struct Path15 {
   uint32_t base;
@@ -231,8 +188,8 @@ void textured_rows(uint16_t* row, int32_t n, Pixel&& pixel) {
       [&](uint16_t* at, UV uv, int32_t pixels) {
         for (; pixels > 0; --pixels, ++at) {
           pixel(at, uv.u.value, uv.v.value);
-          uv.u.value = wrap_add(uv.u.value, uv.u.step);
-          uv.v.value = wrap_add(uv.v.value, uv.v.step);
+          uv.u.value = add_wrap(uv.u.value, uv.u.step);
+          uv.v.value = add_wrap(uv.v.value, uv.v.step);
         }
       });
 }
@@ -255,7 +212,7 @@ void span_flat(uint16_t* row, int32_t n) {
 template <class Px>
 void span_flat_semi(uint16_t* row, int32_t n) {
   const uint16_t c = spanState.flatColour;
-  const BlendRows t = blend_rows();
+  const BlendRows t = blend_rows(drawState.blendMode);
   const AreaColumns area = area_columns();
   for (; n > 0; --n, row += kVramWidth) {
     SpanRow sp;
@@ -300,13 +257,13 @@ void gouraud_rows(uint16_t* row, int32_t n, Put&& put) {
           ++at;
           --pixels;
         }
-        const int32_t r2 = wrap_add(st.r.step, st.r.step), g2 = wrap_add(st.g.step, st.g.step),
-                      b2 = wrap_add(st.b.step, st.b.step);
+        const int32_t r2 = add_wrap(st.r.step, st.r.step), g2 = add_wrap(st.g.step, st.g.step),
+                      b2 = add_wrap(st.b.step, st.b.step);
         for (; pixels > 1; pixels -= 2, at += 2) {
           put(at, Px::pack(level5(st.r.value), level5(st.g.value), level5(st.b.value)), 2);
-          st.r.value = wrap_add(st.r.value, r2);
-          st.g.value = wrap_add(st.g.value, g2);
-          st.b.value = wrap_add(st.b.value, b2);
+          st.r.value = add_wrap(st.r.value, r2);
+          st.g.value = add_wrap(st.g.value, g2);
+          st.b.value = add_wrap(st.b.value, b2);
         }
         if (pixels > 0) put(at, Px::pack(level5(st.r.value), level5(st.g.value), level5(st.b.value)), 1);
       });
@@ -322,7 +279,7 @@ void span_gouraud(uint16_t* row, int32_t n) {
 
 template <class Px>
 void span_gouraud_semi(uint16_t* row, int32_t n) {
-  const BlendRows t = blend_rows();
+  const BlendRows t = blend_rows(drawState.blendMode);
   gouraud_rows<Px>(row, n, [t](uint16_t* at, uint16_t c, int pixels) {
     at[0] = blend<Px>(t, c, at[0]);
     if (pixels == 2) at[1] = blend<Px>(t, c, at[1]);
@@ -346,12 +303,12 @@ void span_tex_raw(uint16_t* row, int32_t n) {
 
 template <class Px>
 void span_tex_raw_semi(uint16_t* row, int32_t n) {
-  const BlendRows t = blend_rows();
+  const BlendRows t = blend_rows(drawState.blendMode);
   with_texture_path([&](auto path) {
     if constexpr (std::is_same_v<decltype(path), Path8>) {
       // 8-bit textures blend only the texels that carry the mask bit.
       textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
-        if (const uint16_t c = path.colour(u, v)) *at = (c & Px::maskBit) ? blend<Px>(t, c, *at) : c;
+        if (const uint16_t c = path.colour(u, v)) *at = blend_when_masked<Px>(t, c, *at);
       });
     } else {
       textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
@@ -364,27 +321,24 @@ void span_tex_raw_semi(uint16_t* row, int32_t n) {
 template <class Px>
 void span_tex_mod(uint16_t* row, int32_t n) {
   if (drawState.texMode == kTex4Bit && spanState.premodulated) return span_tex_raw<Px>(row, n);
+  const ModRows m = spanState.modRows;
   with_texture_path([&](auto path) {
     textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
-      if (const uint16_t c = path.colour(u, v)) *at = modulate<Px>(c);
+      if (const uint16_t c = path.colour(u, v)) *at = modulate<Px>(m, c);
     });
   });
 }
 
 template <class Px>
 void span_tex_mod_semi(uint16_t* row, int32_t n) {
+  // Premodulated: every non-zero texel blends, not only mask-bit ones: SpanTest.TexturedFillerTransparencyAndMaskRules
   if (drawState.texMode == kTex4Bit && spanState.premodulated) return span_tex_raw_semi<Px>(row, n);
-  const BlendRows t = blend_rows();
-  const uint16_t* modRed = spanState.modRowRed;
-  const uint16_t* modGreen = spanState.modRowGreen;
-  const uint16_t* modBlue = spanState.modRowBlue;
+  const BlendRows t = blend_rows(drawState.blendMode);
+  const ModRows m = spanState.modRows;
   with_texture_path([&](auto path) {
     textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
-      if (const uint16_t c = path.colour(u, v)) {
-        // The modulated channels go to the blend as they are, never packed and taken apart.
-        const uint32_t red = modRed[Px::red(c)], green = modGreen[Px::green(c)], blue = modBlue[Px::blue(c)];
-        *at = (c & Px::maskBit) ? blend_channels<Px>(t, red, green, blue, *at) : uint16_t(red | green | blue);
-      }
+      // The modulated channels go to the blend as they are, never packed and taken apart.
+      if (const uint16_t c = path.colour(u, v)) *at = blend_when_masked<Px>(t, c, modulate_channels<Px>(m, c), *at);
     });
   });
 }
@@ -426,11 +380,11 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
           uint16_t* at = row + sp.ws;
           for (int32_t k = sp.we - sp.ws; k > 0; --k, ++at) {
             pixel(at, u.value, v.value, r.value, g.value, b.value, level);
-            u.value = wrap_add(u.value, u.step);
-            v.value = wrap_add(v.value, v.step);
-            r.value = wrap_add(r.value, r.step);
-            g.value = wrap_add(g.value, g.step);
-            b.value = wrap_add(b.value, b.step);
+            u.value = add_wrap(u.value, u.step);
+            v.value = add_wrap(v.value, v.step);
+            r.value = add_wrap(r.value, r.step);
+            g.value = add_wrap(g.value, g.step);
+            b.value = add_wrap(b.value, b.step);
           }
         };
         const int32_t pixels = sp.we - sp.ws;
@@ -440,16 +394,12 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
       advance_sides<kFieldsUV | kFieldsRGB>();
     }
   };
-  const uint32_t* grey = colourTables.modGrey;
+  const uint32_t* grey = grey_table();
   const auto by_colour = [&](auto path) {
     rows([&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
       using Level = decltype(level);
-      if (const uint16_t c = path.colour(u, v)) {
-        const uint32_t m = (grey[level_row<Px::redShift>(c) + Level::at(r)] & Px::redMask) |
-                           (grey[level_row<Px::greenShift>(c) + Level::at(g)] & Px::greenMask) |
-                           (grey[level_row<Px::blueShift>(c) + Level::at(b)] & Px::blueMask);
-        *at = uint16_t(m);
-      }
+      if (const uint16_t c = path.colour(u, v))
+        *at = modulate_gouraud<Px>(grey_rows<Px>(grey, c), Level::at(r), Level::at(g), Level::at(b));
     });
   };
 
@@ -461,18 +411,19 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
         rows([&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
           using Level = decltype(level);
           const ExpandedClutEntry& e = clut[path.index(u, v)];
-          if (e.raw != 0) *at = modulate_grey<Px>(e.rowRed, e.rowGreen, e.rowBlue, Level::at(r), Level::at(g), Level::at(b));
+          if (e.raw != 0) *at = modulate_gouraud<Px>(e.rows, Level::at(r), Level::at(g), Level::at(b));
         });
       } else {
         rows([&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
           using Level = decltype(level);
           const ExpandedClutEntry& e = clut[path.index(u, v)];
-          *at = modulate_grey<Px>(e.rowRed, e.rowGreen, e.rowBlue, Level::at(r), Level::at(g), Level::at(b));
+          *at = modulate_gouraud<Px>(e.rows, Level::at(r), Level::at(g), Level::at(b));
         });
       }
       break;
     }
     case kTex15Bit: by_colour(Path15{s.texelBase}); break;
+    // Mode 3 (kTexNone) draws as 8-bit here, in no other filler: SpanTest.TextureModeThreeDrawsNothingAndStopsTheSides
     default: by_colour(Path8{s.texelBase, s.clutBase}); break;
   }
 }

@@ -30,29 +30,31 @@ void gp0_sprite(const uint32_t* packet) { draw_sprite(packet, int16_t(packet[3])
 void gp0_sprite8(const uint32_t* packet) { draw_sprite(packet, 8, 8); }
 void gp0_sprite16(const uint32_t* packet) { draw_sprite(packet, 16, 16); }
 
+namespace {
+
+// One axis of the clip: the sprite's start and length inside [areaStart, areaEnd), the
+// texture coordinate advanced by what is cut off before the start. The two ranges overlap.
+void clip_axis(int32_t areaStart, int32_t areaEnd, int32_t start, int32_t end, int16_t& outStart, int16_t& outLength,
+               int32_t& t) {
+  const int32_t last = end < areaEnd ? end : areaEnd;
+  if (start < areaStart) {
+    outStart = int16_t(areaStart);
+    t += areaStart - start;
+  } else {
+    outStart = int16_t(start);
+  }
+  outLength = int16_t(last - outStart);
+}
+
+}  // namespace
+
 bool clip_sprite(const Rect16& area, const Rect16& sprite, Rect16& out, int32_t& u, int32_t& v) {
   const int32_t areaRight = int32_t(area.x) + area.w, areaBottom = int32_t(area.y) + area.h;
   const int32_t spriteRight = int32_t(sprite.x) + sprite.w, spriteBottom = int32_t(sprite.y) + sprite.h;
   if (area.x >= spriteRight || area.y >= spriteBottom || sprite.x >= areaRight || sprite.y >= areaBottom)
     return false;
-
-  const int32_t right = spriteRight < areaRight ? spriteRight : areaRight;
-  if (sprite.x < area.x) {
-    out.x = area.x;
-    u += area.x - sprite.x;
-  } else {
-    out.x = sprite.x;
-  }
-  out.w = int16_t(right - out.x);
-
-  const int32_t bottom = spriteBottom < areaBottom ? spriteBottom : areaBottom;
-  if (sprite.y < area.y) {
-    out.y = area.y;
-    v += area.y - sprite.y;
-  } else {
-    out.y = sprite.y;
-  }
-  out.h = int16_t(bottom - out.y);
+  clip_axis(area.x, areaRight, sprite.x, spriteRight, out.x, out.w, u);
+  clip_axis(area.y, areaBottom, sprite.y, spriteBottom, out.y, out.h, v);
   return true;
 }
 

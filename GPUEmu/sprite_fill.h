@@ -1,11 +1,13 @@
 // The textured-sprite fillers, written once over a pixel-format traits type (Rgb555,
 // Rgb565) and instantiated for both in sprite.cpp. A filler picks its texel source and its
-// colour case once per sprite; every combination is its own loop.
+// colour case (over the operations of colour_ops.h, their table rows taken once per sprite)
+// once per sprite; every combination is its own loop.
 #pragma once
 
 #include <bit>
 #include <cstring>
 
+#include "GPUEmu/colour_ops.h"
 #include "GPUEmu/primitives.h"
 
 namespace sprite_detail {
@@ -99,50 +101,32 @@ struct RawColour {
 
 template <class Px>
 struct ModulatedColour {
-  const uint16_t *red, *green, *blue;  // modulation rows of the sprite's levels
-  ModulatedColour(uint8_t r, uint8_t g, uint8_t b)
-      : red(colourTables.modRed + (r >> 3) * 32),
-        green(colourTables.modGreen + (g >> 3) * 32),
-        blue(colourTables.modBlue + (b >> 3) * 32) {}
-  uint16_t operator()(uint16_t c, uint16_t) const { return red[Px::red(c)] | green[Px::green(c)] | blue[Px::blue(c)]; }
+  ModRows rows;  // of the sprite's levels
+  ModulatedColour(uint8_t r, uint8_t g, uint8_t b) : rows(mod_rows(r >> 3, g >> 3, b >> 3)) {}
+  uint16_t operator()(uint16_t c, uint16_t) const { return modulate<Px>(rows, c); }
 };
 
-// The blend of foreground levels with the levels of d, in the current blend mode.
-template <class Px>
-struct Blend {
-  const uint16_t *red, *green, *blue;
-  Blend()
-      : red(colourTables.blendTable[drawState.blendMode & 3][kChannelRed]),
-        green(colourTables.blendTable[drawState.blendMode & 3][kChannelGreen]),
-        blue(colourTables.blendTable[drawState.blendMode & 3][kChannelBlue]) {}
-  uint16_t levels(uint32_t fr, uint32_t fg, uint32_t fb, uint16_t d) const {
-    return red[(fr << 5) | Px::red(d)] | green[(fg << 5) | Px::green(d)] | blue[(fb << 5) | Px::blue(d)];
-  }
-};
-
+// Blended with d in the current blend mode.
 template <class Px>
 struct BlendedColour {
-  Blend<Px> blend;
-  uint16_t operator()(uint16_t c, uint16_t d) const { return blend.levels(Px::red(c), Px::green(c), Px::blue(c), d); }
+  BlendRows blendRows = blend_rows(drawState.blendMode);
+  uint16_t operator()(uint16_t c, uint16_t d) const { return blend<Px>(blendRows, c, d); }
 };
 
 // Only texels with the mask bit are blended; the others are written as they are.
 template <class Px>
 struct MaskBlendedColour {
-  BlendedColour<Px> blended;
-  uint16_t operator()(uint16_t c, uint16_t d) const { return (c & Px::maskBit) ? blended(c, d) : c; }
+  BlendRows blendRows = blend_rows(drawState.blendMode);
+  uint16_t operator()(uint16_t c, uint16_t d) const { return blend_when_masked<Px>(blendRows, c, d); }
 };
 
 template <class Px>
 struct ModulatedBlendedColour {
-  Blend<Px> blend;
-  const uint8_t *red, *green, *blue;  // modulated levels of the sprite's colour
-  ModulatedBlendedColour(uint8_t r, uint8_t g, uint8_t b)
-      : red(colourTables.modLevel + (r >> 3) * 32),
-        green(colourTables.modLevel + (g >> 3) * 32),
-        blue(colourTables.modLevel + (b >> 3) * 32) {}
+  BlendRows blendRows = blend_rows(drawState.blendMode);
+  ModRows rows;  // of the sprite's levels
+  ModulatedBlendedColour(uint8_t r, uint8_t g, uint8_t b) : rows(mod_rows(r >> 3, g >> 3, b >> 3)) {}
   uint16_t operator()(uint16_t c, uint16_t d) const {
-    return blend.levels(red[Px::red(c)], green[Px::green(c)], blue[Px::blue(c)], d);
+    return blend_channels<Px>(blendRows, modulate_channels<Px>(rows, c), d);
   }
 };
 

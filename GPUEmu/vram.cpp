@@ -1,7 +1,9 @@
-// The video memory array, its descriptor and published pointer, the colour tables, the
-// reciprocal table and the choice of the display-format routine set.
+// The video memory array, its descriptor and published pointer, the colour tables with the
+// choice of a primitive's modulation rows, the reciprocal table and the choice of the
+// display-format routine set.
 #include <cstring>
 
+#include "GPUEmu/colour_ops.h"
 #include "GPUEmu/gpuemu.h"
 #include "GPUEmu/poly.h"
 #include "POS/pos.h"
@@ -76,6 +78,11 @@ void build_tables(ColourTables& t) {
 }
 
 }  // namespace
+
+ModRows mod_rows(uint32_t r, uint32_t g, uint32_t b) {
+  const ColourTables& t = colourTables;
+  return {t.modRed + (r << 5), t.modGreen + (g << 5), t.modBlue + (b << 5)};
+}
 
 template <class Px>
 FillerSlots filler_set() {

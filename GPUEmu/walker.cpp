@@ -44,7 +44,7 @@ void premodulate(uint32_t clutPsx) {
     if ((clut[k] & clut[k + 1]) == 0) return;
   for (int k = 0; k < 16; ++k) {
     const uint16_t e = clut[k];
-    s.premod_clut[k] = uint16_t(s.modRowRed[psx::red(e)] | s.modRowGreen[psx::green(e)] | s.modRowBlue[psx::blue(e)]);
+    s.premod_clut[k] = modulate<PsxPixel>(s.modRows, e);
   }
   s.clutBase = s.premod_clut;
   s.premodulated = true;
@@ -58,6 +58,7 @@ void edge_setup_flat(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
   const PolyVertex& t = vertex(to);
   step->rows = t.y - f.y;
   edge->x = f.x;
+  // Truncating division, not recip_step as the other edges: PolyTest.FlatEdgesTruncateAndOthersRoundTheReciprocal
   step->x = step->rows != 0 ? (t.x - f.x) / step->rows : t.x - f.x;
 }
 
@@ -100,11 +101,11 @@ void clut_setup(uint16_t clut, bool gouraud) {
   s.clut_cache_key = clut;
   s.clut_cache_invalid = false;
   s.clut_cache_zero = false;
-  const uint32_t* grey = colourTables.modGrey;
+  const uint32_t* grey = grey_table();
   for (int k = 0; k < 16; ++k) {
     const uint16_t e = psxVram[psxEntry + k];
     if (e == 0) s.clut_cache_zero = true;
-    s.expanded_clut[k] = {e, grey + psx::red(e) * 32, grey + psx::green(e) * 32, grey + psx::blue(e) * 32};
+    s.expanded_clut[k] = {e, grey_rows<PsxPixel>(grey, e)};
   }
   s.zero_entry_flag = s.clut_cache_zero;
 }
@@ -126,13 +127,11 @@ void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler)
       clut_setup(uint16_t(record->clut), command & kPolyGouraud);
     }
     if (!(command & kPolyRaw)) {
-      s.modRowRed = colourTables.modRed + r0 * 32;
-      s.modRowGreen = colourTables.modGreen + g0 * 32;
-      s.modRowBlue = colourTables.modBlue + b0 * 32;
+      s.modRows = mod_rows(r0, g0, b0);
       if (drawState.texMode == kTex4Bit && !(command & kPolyGouraud)) premodulate(clut_index(uint16_t(record->clut)));
     }
   } else {
-    s.flatColour = uint16_t((r0 << colourTables.redShift) | (g0 << colourTables.greenShift) | (b0 << colourTables.blueShift));
+    s.flatColour = display_levels(r0, g0, b0);
   }
 
   // The walk: both sides start at the top vertex (the first of equal rows) and take their

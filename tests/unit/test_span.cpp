@@ -255,6 +255,11 @@ TEST_P(SpanTest, TexturedFillerTransparencyAndMaskRules) {
       {"mod semi 8-bit mask", 0x2E, 1, 0xFFFF, 0x404040, TexCase::kBlendModulated},
       {"mod semi 15-bit mask", 0x2E, 2, 0xFFFF, 0x404040, TexCase::kBlendModulated},
       {"mod semi 4-bit premodulated mask", 0x2E, 0, 0xFFFF, 0x404040, TexCase::kBlendModulated},
+      // A premodulated CLUT blends every texel; one that cannot be premodulated (the texel
+      // shares no bit with entry 0) follows the mask bit.
+      {"mod semi 4-bit premodulated no mask", 0x2E, 0, 0x7FFF, 0x404040, TexCase::kBlendModulated},
+      {"mod semi 4-bit no mask", 0x2E, 0, 0x0EEE, 0x404040, TexCase::kModulated},
+      {"mod semi 4-bit mask", 0x2E, 0, 0x8EEE, 0x404040, TexCase::kBlendModulated},
       {"gouraud semi is modulated, then blended", 0x3E, 1, 0xFFFF, 0x404040, TexCase::kBlendModulated},
       // Gouraud-modulated.
       {"gouraud 4-bit", 0x3C, 0, 0x7FFF, 0x404040, TexCase::kGouraud},
@@ -453,7 +458,8 @@ TEST_P(SpanTest, ReadsPastTheArrayWrapAroundIt) {
 
 TEST_P(SpanTest, TextureModeThreeDrawsNothingAndStopsTheSides) {
   send({0xE1000180u});  // 0xE1 keeps mode 3
-  upload_row(0, 0, {0x7FFF, 0x7FFF});
+  // Texel word 0x0101: 8-bit index 1 in both bytes; CLUT entry 1 (pixel (1, 0)) white.
+  upload_row(0, 0, {0x0101, 0x7FFF});
   spanState.texelBase = 0;
   spanState.clutBase = psxVram + kDisplayPlaneOffset;
   for (SpanFiller f : {fillerSlots.span_tex_raw, fillerSlots.span_tex_raw_semi, fillerSlots.span_tex_mod,
@@ -463,10 +469,14 @@ TEST_P(SpanTest, TextureModeThreeDrawsNothingAndStopsTheSides) {
     EXPECT_EQ(spanState.backEdge.x, 0);
     for (int x = 0; x < 4; ++x) EXPECT_EQ(row(300)[x], 0);
   }
-  // The Gouraud-textured filler reads mode 3 as 8-bit.
-  sides(at_x(0), at_x(4), {65536, 0, 0, 0, 0, 0, 0});
+  // The Gouraud-textured filler reads mode 3 as 8-bit: CLUT entry 1, at Gouraud level 16,
+  // which leaves it as it is.
+  PolyEdge l = at_x(0), r = at_x(4);
+  l.r = l.g = l.b = r.r = r.g = r.b = fx_from_int(16);
+  sides(l, r, {65536, 0, 0, 0, 0, 0, 0});
   fillerSlots.span_tex_gouraud(row(300), 1);
   EXPECT_EQ(spanState.backEdge.x, 65536);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(row(300)[x], pixel_of({31, 31, 31})) << x;
 }
 
 }  // namespace

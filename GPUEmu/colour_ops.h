@@ -52,11 +52,13 @@ struct BlendRows {
 };
 inline BlendRows blend_rows(int mode) { return {colourTables.blendTable[mode & 3]}; }
 
-// The modRed, modGreen and modBlue rows of a primitive's three 5-bit levels. Out of line,
-// in vram.cpp: seen inline, the compiler may rebuild each row's address from the tables'
-// per pixel instead of keeping the three rows in registers.
+// The modRed, modGreen and modBlue rows of a primitive's three 5-bit levels, and the levels
+// themselves for the packed form of the modulation. Out of line, in vram.cpp: seen inline,
+// the compiler may rebuild each row's address from the tables' per pixel instead of keeping
+// the three rows in registers.
 struct ModRows {
   const uint16_t *red, *green, *blue;
+  uint8_t redLevel, greenLevel, blueLevel;
 };
 ModRows mod_rows(uint32_t r, uint32_t g, uint32_t b);
 

@@ -31,3 +31,8 @@ constexpr int32_t tex_int(int32_t t) { return t >> 10; }
 // Colour channels: the 8-bit channel times 8192, i.e. the 5-bit level in 16.16.
 constexpr int32_t colour_from_byte(uint32_t c) { return int32_t(c << 13); }
 constexpr int32_t colour_level(int32_t c) { return fx_floor(c); }
+// A level interpolated a little past its end values is held to 0..31.
+constexpr uint32_t held_level(int32_t c) {
+  const int32_t l = colour_level(c);
+  return uint32_t(l < 0 ? 0 : (l > 31 ? 31 : l));
+}

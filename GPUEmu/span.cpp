@@ -1,14 +1,16 @@
 // The polygon span fillers. Each draws a band of rows between the two sides of the span
 // state and steps both sides one row at a time. Every filler is a template over the display
 // format, so the RGB555 and RGB565 sets come from this one source; their colour operations
-// are those of colour_ops.h. Per call, the texture path, the blend rows and the transparency
-// rule select a loop; the pixel loops themselves hold no mode branch, multiplication or
-// division.
+// are those of colour_ops.h, eight pixels at a time in their packed forms (colour_simd.h)
+// with the scalar ones for the pixels left over. Per call, the texture path, the blend mode
+// and the transparency rule select a loop; the pixel loops themselves hold no mode branch,
+// and no multiplication or division but the packed modulation's.
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <utility>
 
+#include "GPUEmu/colour_simd.h"
 #include "GPUEmu/poly.h"
 
 namespace {
@@ -81,10 +83,11 @@ Lerp span_lerp(int32_t leftValue, int32_t rightValue, const SpanRow& row, int32_
   return {add_wrap(leftValue, mul_wrap(at - row.xl, step)), step};
 }
 
-// A colour level interpolated a little past its end values is held to 0..31.
-inline uint32_t level5(int32_t c) {
-  const int32_t l = colour_level(c);
-  return uint32_t(l < 0 ? 0 : (l > 31 ? 31 : l));
+// Runs group(dst) over the pixels from dst eight at a time, then one(dst) over the rest.
+template <class Group, class One>
+inline void run_pixels(uint16_t* at, int32_t pixels, Group&& group, One&& one) {
+  for (; pixels >= simd::kPixels; pixels -= simd::kPixels, at += simd::kPixels) group(at);
+  for (; pixels > 0; --pixels, ++at) one(at);
 }
 
 inline void store_pair(uint16_t* at, uint16_t c) {
@@ -173,10 +176,11 @@ void rows_ahead(uint16_t* row, int32_t n, Prepare&& prepare, Draw&& draw) {
   if (cur.pixels > 0) draw(row + cur.ws, cur.values, cur.pixels);
 }
 
-// The row loop of the textured fillers that interpolate u and v only: `pixel(dst, u, v)`
-// draws one pixel.
-template <class Pixel>
-void textured_rows(uint16_t* row, int32_t n, Pixel&& pixel) {
+// The row loop of the textured fillers that interpolate u and v only. Eight pixels at a
+// time, their texels are fetched one by one with `fetch(u, v)` and drawn by
+// `group(dst, texels)`; `pixel(dst, u, v)` draws each pixel left over.
+template <class Fetch, class Group, class Pixel>
+void textured_rows(uint16_t* row, int32_t n, Fetch&& fetch, Group&& group, Pixel&& pixel) {
   struct UV {
     Lerp u, v;
   };
@@ -186,6 +190,15 @@ void textured_rows(uint16_t* row, int32_t n, Pixel&& pixel) {
         return UV{span_lerp(sp.left->u, sp.right->u, sp, sp.ws), span_lerp(sp.left->v, sp.right->v, sp, sp.ws)};
       },
       [&](uint16_t* at, UV uv, int32_t pixels) {
+        for (; pixels >= simd::kPixels; pixels -= simd::kPixels, at += simd::kPixels) {
+          alignas(16) uint16_t texels[simd::kPixels];
+          for (uint16_t& t : texels) {
+            t = fetch(uv.u.value, uv.v.value);
+            uv.u.value = add_wrap(uv.u.value, uv.u.step);
+            uv.v.value = add_wrap(uv.v.value, uv.v.step);
+          }
+          group(at, simd::load(texels));
+        }
         for (; pixels > 0; --pixels, ++at) {
           pixel(at, uv.u.value, uv.v.value);
           uv.u.value = add_wrap(uv.u.value, uv.u.step);
@@ -213,20 +226,27 @@ template <class Px>
 void span_flat_semi(uint16_t* row, int32_t n) {
   const uint16_t c = spanState.flatColour;
   const BlendRows t = blend_rows(drawState.blendMode);
+  const simd::Levels f = simd::levels<Px>(simd::splat(c));
   const AreaColumns area = area_columns();
-  for (; n > 0; --n, row += kVramWidth) {
-    SpanRow sp;
-    if (span_row(area, sp))
-      for (int32_t x = sp.ws; x < sp.we; ++x) row[x] = blend<Px>(t, c, row[x]);
-    advance_sides<kFieldsX>();
-  }
+  with_blend_mode(drawState.blendMode, [&](auto mode) {
+    constexpr int kMode = decltype(mode)::value;
+    for (; n > 0; --n, row += kVramWidth) {
+      SpanRow sp;
+      if (span_row(area, sp))
+        run_pixels(
+            row + sp.ws, sp.we - sp.ws,
+            [&](uint16_t* at) { simd::store(at, simd::blend<Px, kMode>(f, simd::load(at))); },
+            [&](uint16_t* at) { *at = blend<Px>(t, c, *at); });
+      advance_sides<kFieldsX>();
+    }
+  });
 }
 
 // Gouraud colour is formed per aligned pixel pair (2k, 2k + 1), at the even pixel; a pixel
-// whose partner lies outside the span takes its own colour. `put(dst, colour, pixels)`
-// writes one or two pixels.
-template <class Px, class Put>
-void gouraud_rows(uint16_t* row, int32_t n, Put&& put) {
+// whose partner lies outside the span takes its own colour. `put8(dst, levels)` writes
+// eight pixels (four pairs) from their levels, `put(dst, colour, pixels)` one or two.
+template <class Px, class Put8, class Put>
+void gouraud_rows(uint16_t* row, int32_t n, Put8&& put8, Put&& put) {
   struct Start {
     Lerp r, g, b;        // at the first pixel of a pair
     uint16_t oddColour;  // of an odd first pixel
@@ -240,9 +260,9 @@ void gouraud_rows(uint16_t* row, int32_t n, Put&& put) {
         if (x & 1) {
           // An odd first pixel shares the colour of its partner if the partner is in the span.
           const int32_t at = x - 1 >= sp.xl ? x - 1 : x;
-          st.oddColour = Px::pack(level5(span_lerp(sp.left->r, sp.right->r, sp, at).value),
-                                  level5(span_lerp(sp.left->g, sp.right->g, sp, at).value),
-                                  level5(span_lerp(sp.left->b, sp.right->b, sp, at).value));
+          st.oddColour = Px::pack(held_level(span_lerp(sp.left->r, sp.right->r, sp, at).value),
+                                  held_level(span_lerp(sp.left->g, sp.right->g, sp, at).value),
+                                  held_level(span_lerp(sp.left->b, sp.right->b, sp, at).value));
           st.odd = true;
           ++x;
         }
@@ -259,30 +279,52 @@ void gouraud_rows(uint16_t* row, int32_t n, Put&& put) {
         }
         const int32_t r2 = add_wrap(st.r.step, st.r.step), g2 = add_wrap(st.g.step, st.g.step),
                       b2 = add_wrap(st.b.step, st.b.step);
+        if (const int32_t groups = pixels / simd::kPixels; groups > 0) {
+          simd::Ramp r = simd::ramp(st.r.value, r2), g = simd::ramp(st.g.value, g2),
+                       b = simd::ramp(st.b.value, b2);
+          for (int32_t k = 0; k < groups; ++k, at += simd::kPixels) {
+            const simd::Levels l{simd::next_pair_levels8(r), simd::next_pair_levels8(g),
+                                   simd::next_pair_levels8(b)};
+            put8(at, l);
+          }
+          const int32_t pairs = groups * (simd::kPixels / 2);
+          st.r.value = add_wrap(st.r.value, mul_wrap(pairs, r2));
+          st.g.value = add_wrap(st.g.value, mul_wrap(pairs, g2));
+          st.b.value = add_wrap(st.b.value, mul_wrap(pairs, b2));
+          pixels -= groups * simd::kPixels;
+        }
         for (; pixels > 1; pixels -= 2, at += 2) {
-          put(at, Px::pack(level5(st.r.value), level5(st.g.value), level5(st.b.value)), 2);
+          put(at, Px::pack(held_level(st.r.value), held_level(st.g.value), held_level(st.b.value)), 2);
           st.r.value = add_wrap(st.r.value, r2);
           st.g.value = add_wrap(st.g.value, g2);
           st.b.value = add_wrap(st.b.value, b2);
         }
-        if (pixels > 0) put(at, Px::pack(level5(st.r.value), level5(st.g.value), level5(st.b.value)), 1);
+        if (pixels > 0) put(at, Px::pack(held_level(st.r.value), held_level(st.g.value), held_level(st.b.value)), 1);
       });
 }
 
 template <class Px>
 void span_gouraud(uint16_t* row, int32_t n) {
-  gouraud_rows<Px>(row, n, [](uint16_t* at, uint16_t c, int pixels) {
-    if (pixels == 2) store_pair(at, c);
-    else *at = c;
-  });
+  gouraud_rows<Px>(
+      row, n, [&](uint16_t* at, const simd::Levels& l) { simd::store(at, simd::pack<Px>(l)); },
+      [](uint16_t* at, uint16_t c, int pixels) {
+        if (pixels == 2) store_pair(at, c);
+        else *at = c;
+      });
 }
 
 template <class Px>
 void span_gouraud_semi(uint16_t* row, int32_t n) {
   const BlendRows t = blend_rows(drawState.blendMode);
-  gouraud_rows<Px>(row, n, [t](uint16_t* at, uint16_t c, int pixels) {
-    at[0] = blend<Px>(t, c, at[0]);
-    if (pixels == 2) at[1] = blend<Px>(t, c, at[1]);
+  with_blend_mode(drawState.blendMode, [&](auto mode) {
+    constexpr int kMode = decltype(mode)::value;
+    gouraud_rows<Px>(
+        row, n,
+        [&](uint16_t* at, const simd::Levels& l) { simd::store(at, simd::blend<Px, kMode>(l, simd::load(at))); },
+        [t](uint16_t* at, uint16_t c, int pixels) {
+          at[0] = blend<Px>(t, c, at[0]);
+          if (pixels == 2) at[1] = blend<Px>(t, c, at[1]);
+        });
   });
 }
 
@@ -290,13 +332,18 @@ template <class Px>
 void span_tex_raw(uint16_t* row, int32_t n) {
   const bool test = drawState.texMode != kTex4Bit || spanState.zero_entry_flag;
   with_texture_path([&](auto path) {
+    const auto fetch = [&](int32_t u, int32_t v) { return path.colour(u, v); };
     if (test) {
-      textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
-        if (const uint16_t c = path.colour(u, v)) *at = c;
-      });
+      textured_rows(
+          row, n, fetch, [&](uint16_t* at, auto texels) { simd::store(at, simd::drawn_over(texels, texels, simd::load(at))); },
+          [&](uint16_t* at, int32_t u, int32_t v) {
+            if (const uint16_t c = path.colour(u, v)) *at = c;
+          });
     } else {
       // No transparent CLUT entry: every texel is drawn.
-      textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) { *at = path.colour(u, v); });
+      textured_rows(
+          row, n, fetch, [&](uint16_t* at, auto texels) { simd::store(at, texels); },
+          [&](uint16_t* at, int32_t u, int32_t v) { *at = path.colour(u, v); });
     }
   });
 }
@@ -304,17 +351,33 @@ void span_tex_raw(uint16_t* row, int32_t n) {
 template <class Px>
 void span_tex_raw_semi(uint16_t* row, int32_t n) {
   const BlendRows t = blend_rows(drawState.blendMode);
-  with_texture_path([&](auto path) {
-    if constexpr (std::is_same_v<decltype(path), Path8>) {
-      // 8-bit textures blend only the texels that carry the mask bit.
-      textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
-        if (const uint16_t c = path.colour(u, v)) *at = blend_when_masked<Px>(t, c, *at);
-      });
-    } else {
-      textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
-        if (const uint16_t c = path.colour(u, v)) *at = blend<Px>(t, c, *at);
-      });
-    }
+  with_blend_mode(drawState.blendMode, [&](auto mode) {
+    constexpr int kMode = decltype(mode)::value;
+    with_texture_path([&](auto path) {
+      const auto fetch = [&](int32_t u, int32_t v) { return path.colour(u, v); };
+      if constexpr (std::is_same_v<decltype(path), Path8>) {
+        // 8-bit textures blend only the texels that carry the mask bit.
+        textured_rows(
+            row, n, fetch,
+            [&](uint16_t* at, auto texels) {
+              const auto bk = simd::load(at);
+              simd::store(at, simd::drawn_over(texels, simd::blend_when_masked<Px, kMode>(texels, bk), bk));
+            },
+            [&](uint16_t* at, int32_t u, int32_t v) {
+              if (const uint16_t c = path.colour(u, v)) *at = blend_when_masked<Px>(t, c, *at);
+            });
+      } else {
+        textured_rows(
+            row, n, fetch,
+            [&](uint16_t* at, auto texels) {
+              const auto bk = simd::load(at);
+              simd::store(at, simd::drawn_over(texels, simd::blend<Px, kMode>(texels, bk), bk));
+            },
+            [&](uint16_t* at, int32_t u, int32_t v) {
+              if (const uint16_t c = path.colour(u, v)) *at = blend<Px>(t, c, *at);
+            });
+      }
+    });
   });
 }
 
@@ -322,10 +385,16 @@ template <class Px>
 void span_tex_mod(uint16_t* row, int32_t n) {
   if (drawState.texMode == kTex4Bit && spanState.premodulated) return span_tex_raw<Px>(row, n);
   const ModRows m = spanState.modRows;
+  const simd::Levels by = simd::levels_of(m.redLevel, m.greenLevel, m.blueLevel);
   with_texture_path([&](auto path) {
-    textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
-      if (const uint16_t c = path.colour(u, v)) *at = modulate<Px>(m, c);
-    });
+    textured_rows(
+        row, n, [&](int32_t u, int32_t v) { return path.colour(u, v); },
+        [&](uint16_t* at, auto texels) {
+          simd::store(at, simd::drawn_over(texels, simd::pack<Px>(simd::modulate<Px>(by, texels)), simd::load(at)));
+        },
+        [&](uint16_t* at, int32_t u, int32_t v) {
+          if (const uint16_t c = path.colour(u, v)) *at = modulate<Px>(m, c);
+        });
   });
 }
 
@@ -335,10 +404,22 @@ void span_tex_mod_semi(uint16_t* row, int32_t n) {
   if (drawState.texMode == kTex4Bit && spanState.premodulated) return span_tex_raw_semi<Px>(row, n);
   const BlendRows t = blend_rows(drawState.blendMode);
   const ModRows m = spanState.modRows;
-  with_texture_path([&](auto path) {
-    textured_rows(row, n, [&](uint16_t* at, int32_t u, int32_t v) {
-      // The modulated channels go to the blend as they are, never packed and taken apart.
-      if (const uint16_t c = path.colour(u, v)) *at = blend_when_masked<Px>(t, c, modulate_channels<Px>(m, c), *at);
+  const simd::Levels by = simd::levels_of(m.redLevel, m.greenLevel, m.blueLevel);
+  with_blend_mode(drawState.blendMode, [&](auto mode) {
+    constexpr int kMode = decltype(mode)::value;
+    with_texture_path([&](auto path) {
+      textured_rows(
+          row, n, [&](int32_t u, int32_t v) { return path.colour(u, v); },
+          [&](uint16_t* at, auto texels) {
+            const auto bk = simd::load(at);
+            const simd::Levels f = simd::modulate<Px>(by, texels);
+            simd::store(at, simd::drawn_over(texels, simd::blend_when_masked<Px, kMode>(texels, f, bk), bk));
+          },
+          [&](uint16_t* at, int32_t u, int32_t v) {
+            // The modulated channels go to the blend as they are, never packed and taken apart.
+            if (const uint16_t c = path.colour(u, v))
+              *at = blend_when_masked<Px>(t, c, modulate_channels<Px>(m, c), *at);
+          });
     });
   });
 }
@@ -346,7 +427,7 @@ void span_tex_mod_semi(uint16_t* row, int32_t n) {
 // How a pixel's 5-bit level is read from an interpolated colour: held to 0..31, or taken as
 // it is on rows whose levels are known to stay inside.
 struct HeldLevel {
-  static uint32_t at(int32_t c) { return level5(c); }
+  static uint32_t at(int32_t c) { return held_level(c); }
 };
 struct InsideLevel {
   static uint32_t at(int32_t c) { return uint32_t(colour_level(c)); }
@@ -361,13 +442,17 @@ bool levels_inside(const Lerp& c, int32_t pixels) {
 }
 
 // Textured and Gouraud-modulated: every pixel has its own levels. 15-bit textures are
-// modulated like CLUT colours, so such polygons are drawn rather than left out.
+// modulated like CLUT colours, so such polygons are drawn rather than left out. Eight pixels
+// at a time, the texels are fetched one by one and modulated together by the levels of the
+// eight pixels, always held to 0..31 (which leaves levels known to stay inside as they are).
 template <class Px>
 void span_tex_gouraud(uint16_t* row, int32_t n) {
   const SpanState& s = spanState;
   const AreaColumns area = area_columns();
-  // `pixel(dst, u, v, r, g, b, level)` draws one pixel from the interpolated fields.
-  const auto rows = [&](auto&& pixel) {
+  // `fetch(u, v)` gives a texel in the format Tex and `group(dst, texels, levels)` draws
+  // eight pixels from them; `pixel(dst, u, v, r, g, b, level)` draws one pixel left over
+  // from the interpolated fields.
+  const auto rows = [&](auto&& fetch, auto&& group, auto&& pixel) {
     for (; n > 0; --n, row += kVramWidth) {
       SpanRow sp;
       if (span_row(area, sp)) {
@@ -376,9 +461,29 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
         Lerp r = span_lerp(sp.left->r, sp.right->r, sp, sp.ws);
         Lerp g = span_lerp(sp.left->g, sp.right->g, sp, sp.ws);
         Lerp b = span_lerp(sp.left->b, sp.right->b, sp, sp.ws);
+        uint16_t* at = row + sp.ws;
+        int32_t pixels = sp.we - sp.ws;
+        if (const int32_t groups = pixels / simd::kPixels; groups > 0) {
+          simd::Ramp pr = simd::ramp(r.value, r.step), pg = simd::ramp(g.value, g.step),
+                       pb = simd::ramp(b.value, b.step);
+          for (int32_t k = 0; k < groups; ++k, at += simd::kPixels) {
+            alignas(16) uint16_t texels[simd::kPixels];
+            for (uint16_t& t : texels) {
+              t = fetch(u.value, v.value);
+              u.value = add_wrap(u.value, u.step);
+              v.value = add_wrap(v.value, v.step);
+            }
+            const simd::Levels l{simd::next_levels8(pr), simd::next_levels8(pg), simd::next_levels8(pb)};
+            group(at, simd::load(texels), l);
+          }
+          const int32_t done = groups * simd::kPixels;
+          r.value = add_wrap(r.value, mul_wrap(done, r.step));
+          g.value = add_wrap(g.value, mul_wrap(done, g.step));
+          b.value = add_wrap(b.value, mul_wrap(done, b.step));
+          pixels -= done;
+        }
         const auto run = [&](auto level) {
-          uint16_t* at = row + sp.ws;
-          for (int32_t k = sp.we - sp.ws; k > 0; --k, ++at) {
+          for (; pixels > 0; --pixels, ++at) {
             pixel(at, u.value, v.value, r.value, g.value, b.value, level);
             u.value = add_wrap(u.value, u.step);
             v.value = add_wrap(v.value, v.step);
@@ -387,38 +492,52 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
             b.value = add_wrap(b.value, b.step);
           }
         };
-        const int32_t pixels = sp.we - sp.ws;
         if (levels_inside(r, pixels) && levels_inside(g, pixels) && levels_inside(b, pixels)) run(InsideLevel{});
         else run(HeldLevel{});
       }
       advance_sides<kFieldsUV | kFieldsRGB>();
     }
   };
+  // The drawing of eight pixels from texels of the format Tex, leaving the background where
+  // a texel is 0 when Test.
+  const auto modulated = [](auto tex, auto test) {
+    using Tex = decltype(tex);
+    return [](uint16_t* at, auto texels, const simd::Levels& l) {
+      const auto drawn = simd::pack<Px>(simd::modulate<Tex>(l, texels));
+      if constexpr (decltype(test)::value) simd::store(at, simd::drawn_over(texels, drawn, simd::load(at)));
+      else simd::store(at, drawn);
+    };
+  };
   const uint32_t* grey = grey_table();
   const auto by_colour = [&](auto path) {
-    rows([&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
-      using Level = decltype(level);
-      if (const uint16_t c = path.colour(u, v))
-        *at = modulate_gouraud<Px>(grey_rows<Px>(grey, c), Level::at(r), Level::at(g), Level::at(b));
-    });
+    rows([&](int32_t u, int32_t v) { return path.colour(u, v); }, modulated(Px{}, std::true_type{}),
+         [&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
+           using Level = decltype(level);
+           if (const uint16_t c = path.colour(u, v))
+             *at = modulate_gouraud<Px>(grey_rows<Px>(grey, c), Level::at(r), Level::at(g), Level::at(b));
+         });
   };
 
   switch (drawState.texMode) {
     case kTex4Bit: {
+      // The expanded CLUT holds the entries of the PSX plane.
       const Path4 path{s.texelBase, s.clutBase};
       const ExpandedClutEntry* clut = s.expanded_clut;
+      const auto fetch = [&](int32_t u, int32_t v) { return uint16_t(clut[path.index(u, v)].raw); };
       if (s.zero_entry_flag) {
-        rows([&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
-          using Level = decltype(level);
-          const ExpandedClutEntry& e = clut[path.index(u, v)];
-          if (e.raw != 0) *at = modulate_gouraud<Px>(e.rows, Level::at(r), Level::at(g), Level::at(b));
-        });
+        rows(fetch, modulated(PsxPixel{}, std::true_type{}),
+             [&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
+               using Level = decltype(level);
+               const ExpandedClutEntry& e = clut[path.index(u, v)];
+               if (e.raw != 0) *at = modulate_gouraud<Px>(e.rows, Level::at(r), Level::at(g), Level::at(b));
+             });
       } else {
-        rows([&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
-          using Level = decltype(level);
-          const ExpandedClutEntry& e = clut[path.index(u, v)];
-          *at = modulate_gouraud<Px>(e.rows, Level::at(r), Level::at(g), Level::at(b));
-        });
+        rows(fetch, modulated(PsxPixel{}, std::false_type{}),
+             [&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
+               using Level = decltype(level);
+               const ExpandedClutEntry& e = clut[path.index(u, v)];
+               *at = modulate_gouraud<Px>(e.rows, Level::at(r), Level::at(g), Level::at(b));
+             });
       }
       break;
     }

@@ -1,6 +1,7 @@
 // The textured-sprite fillers, written once over a pixel-format traits type (Rgb555,
 // Rgb565) and instantiated for both in sprite.cpp. A filler picks its texel source and its
-// colour case (over the operations of colour_ops.h, their table rows taken once per sprite)
+// colour case (over the operations of colour_ops.h, their table rows taken once per sprite,
+// and their packed forms in colour_simd.h for eight pixels at a time) and the blend mode
 // once per sprite; every combination is its own loop.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "GPUEmu/colour_ops.h"
+#include "GPUEmu/colour_simd.h"
 #include "GPUEmu/primitives.h"
 
 namespace sprite_detail {
@@ -93,40 +95,53 @@ struct DirectTexels {
   DirectRow row(const uint16_t* at, uint32_t) const { return {at}; }
 };
 
-// --- Colour cases: the pixel written for a non-transparent texel c over pixel d. ----------
+// --- Colour cases: the pixel written for a non-transparent texel c over pixel d, and the
+// eight pixels written for eight texels over eight pixels (any texel 0 is dealt with by the
+// loop).
 
 struct RawColour {
   uint16_t operator()(uint16_t c, uint16_t) const { return c; }
+  __m128i operator()(__m128i c, __m128i) const { return c; }
 };
 
 template <class Px>
 struct ModulatedColour {
   ModRows rows;  // of the sprite's levels
-  ModulatedColour(uint8_t r, uint8_t g, uint8_t b) : rows(mod_rows(r >> 3, g >> 3, b >> 3)) {}
+  simd::Levels levels;
+  ModulatedColour(uint8_t r, uint8_t g, uint8_t b)
+      : rows(mod_rows(r >> 3, g >> 3, b >> 3)), levels(simd::levels_of(r >> 3, g >> 3, b >> 3)) {}
   uint16_t operator()(uint16_t c, uint16_t) const { return modulate<Px>(rows, c); }
+  __m128i operator()(__m128i c, __m128i) const { return simd::pack<Px>(simd::modulate<Px>(levels, c)); }
 };
 
-// Blended with d in the current blend mode.
-template <class Px>
+// Blended with d in the current blend mode, Mode.
+template <class Px, int Mode>
 struct BlendedColour {
   BlendRows blendRows = blend_rows(drawState.blendMode);
   uint16_t operator()(uint16_t c, uint16_t d) const { return blend<Px>(blendRows, c, d); }
+  __m128i operator()(__m128i c, __m128i d) const { return simd::blend<Px, Mode>(c, d); }
 };
 
 // Only texels with the mask bit are blended; the others are written as they are.
-template <class Px>
+template <class Px, int Mode>
 struct MaskBlendedColour {
   BlendRows blendRows = blend_rows(drawState.blendMode);
   uint16_t operator()(uint16_t c, uint16_t d) const { return blend_when_masked<Px>(blendRows, c, d); }
+  __m128i operator()(__m128i c, __m128i d) const { return simd::blend_when_masked<Px, Mode>(c, d); }
 };
 
-template <class Px>
+template <class Px, int Mode>
 struct ModulatedBlendedColour {
   BlendRows blendRows = blend_rows(drawState.blendMode);
   ModRows rows;  // of the sprite's levels
-  ModulatedBlendedColour(uint8_t r, uint8_t g, uint8_t b) : rows(mod_rows(r >> 3, g >> 3, b >> 3)) {}
+  simd::Levels levels;
+  ModulatedBlendedColour(uint8_t r, uint8_t g, uint8_t b)
+      : rows(mod_rows(r >> 3, g >> 3, b >> 3)), levels(simd::levels_of(r >> 3, g >> 3, b >> 3)) {}
   uint16_t operator()(uint16_t c, uint16_t d) const {
     return blend_channels<Px>(blendRows, modulate_channels<Px>(rows, c), d);
+  }
+  __m128i operator()(__m128i c, __m128i d) const {
+    return simd::blend<Px, Mode>(simd::modulate<Px>(levels, c), d);
   }
 };
 
@@ -153,14 +168,28 @@ inline void put(uint16_t* p, uint16_t c, const Colour& colour) {
   if (c != 0) *p = colour(c, *p);
 }
 
-// Pixels from the left, texels fetched in pairs, the odd last one alone.
+// Pixels from the left, texels fetched in pairs: eight pixels at a time drawn together,
+// then the pairs left over and the odd last one alone.
 template <class Colour>
 struct FillPiece {
   Colour colour;
   template <class Row>
   void operator()(uint16_t* dst, int32_t n, const Row row) const {
+    constexpr uint32_t kGroupPairs = simd::kPixels / 2;
+    const uint32_t groups = uint32_t(n) / simd::kPixels;
+    for (uint32_t k = 0; k < groups; ++k) {
+      alignas(16) uint16_t texels[simd::kPixels];
+      for (uint32_t q = 0; q < kGroupPairs; ++q) {
+        const TexelPair two = row.pair(k * kGroupPairs + q);
+        texels[2 * q] = two.left;
+        texels[2 * q + 1] = two.right;
+      }
+      uint16_t* at = dst + k * simd::kPixels;
+      const __m128i c = simd::load(texels), d = simd::load(at);
+      simd::store(at, simd::drawn_over(c, colour(c, d), d));
+    }
     const uint32_t pairs = uint32_t(n) / 2;
-    for (uint32_t p = 0; p < pairs; ++p) {
+    for (uint32_t p = groups * kGroupPairs; p < pairs; ++p) {
       const TexelPair two = row.pair(p);
       put(dst + 2 * p, two.left, colour);
       put(dst + 2 * p + 1, two.right, colour);
@@ -196,11 +225,13 @@ void fill_colour_case(const Target& t, const Texels& texels, uint8_t r, uint8_t 
   if (semi == 0) {
     if (raw) fill_rows(t, texels, RawColour{});
     else fill_rows(t, texels, ModulatedColour<Px>(r, g, b));
-  } else if (raw) {
-    if constexpr (MaskSelectsBlend) fill_rows(t, texels, MaskBlendedColour<Px>{});
-    else fill_rows(t, texels, BlendedColour<Px>{});
   } else {
-    fill_rows(t, texels, ModulatedBlendedColour<Px>(r, g, b));
+    with_blend_mode(drawState.blendMode, [&](auto mode) {
+      constexpr int kMode = decltype(mode)::value;
+      if (!raw) fill_rows(t, texels, ModulatedBlendedColour<Px, kMode>(r, g, b));
+      else if constexpr (MaskSelectsBlend) fill_rows(t, texels, MaskBlendedColour<Px, kMode>{});
+      else fill_rows(t, texels, BlendedColour<Px, kMode>{});
+    });
   }
 }
 

@@ -81,7 +81,7 @@ void build_tables(ColourTables& t) {
 
 ModRows mod_rows(uint32_t r, uint32_t g, uint32_t b) {
   const ColourTables& t = colourTables;
-  return {t.modRed + (r << 5), t.modGreen + (g << 5), t.modBlue + (b << 5)};
+  return {t.modRed + (r << 5), t.modGreen + (g << 5), t.modBlue + (b << 5), uint8_t(r), uint8_t(g), uint8_t(b)};
 }
 
 template <class Px>

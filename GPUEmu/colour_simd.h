@@ -1,0 +1,181 @@
+// The vector forms of the pixel loops, in SSE2 alone: the baseline of both builds (the
+// 32-bit plugin and x86-64), so there is no run-time choice of code. Eight 16-bit pixels
+// go to a register. Every packed routine here has a scalar twin, named beside it, that the
+// fillers use for the pixels left over at the end of a span; the unit tests prove each
+// packed routine equal to its twin, and through it to the colour tables that define them.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <type_traits>
+
+#include "GPUEmu/colour_ops.h"
+#include "GPUEmu/fixed_point.h"
+
+// ---------------------------------------------------------------------------------------
+// Packed colour operations
+// ---------------------------------------------------------------------------------------
+// The arithmetic the tables of colourTables hold, worked out on the 5-bit levels of eight
+// pixels at once, each channel in its own register with the level at bit 0 of every lane.
+
+namespace simd {
+
+constexpr int kPixels = 8;  // pixels to a register
+
+inline __m128i load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store(uint16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Lanes of a where mask is all ones, of b where it is 0.
+inline __m128i select(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+// Every lane pixel p.
+inline __m128i splat(uint16_t p) { return _mm_set1_epi16(int16_t(p)); }
+// All ones in the lanes of the pixels that are 0: the transparent texels.
+inline __m128i zero_lanes(__m128i p) { return _mm_cmpeq_epi16(p, _mm_setzero_si128()); }
+// The pixels drawn for eight texels, but bk where a texel is 0 (transparent): the packed
+// form of the fillers' "if (texel != 0)".
+inline __m128i drawn_over(__m128i texels, __m128i drawn, __m128i bk) { return select(zero_lanes(texels), bk, drawn); }
+// All ones in the lanes of the pixels with the mask bit of Fmt.
+template <class Fmt>
+inline __m128i mask_lanes(__m128i p) {
+  const __m128i bit = _mm_set1_epi16(int16_t(Fmt::maskBit));
+  return _mm_cmpeq_epi16(_mm_and_si128(p, bit), bit);
+}
+
+// The three 5-bit levels of eight pixels.
+struct Levels {
+  __m128i red, green, blue;
+};
+
+// The level of the channel at Shift in every lane (Fmt::red and its siblings).
+template <int Shift>
+inline __m128i level_at(__m128i p) {
+  const __m128i l = Shift == 0 ? p : _mm_srli_epi16(p, Shift);
+  if constexpr (Shift + 5 == 16) return l;  // the top channel: nothing above it to drop
+  else return _mm_and_si128(l, _mm_set1_epi16(31));
+}
+template <class Fmt>
+inline Levels levels(__m128i p) {
+  return {level_at<Fmt::redShift>(p), level_at<Fmt::greenShift>(p), level_at<Fmt::blueShift>(p)};
+}
+// Every lane one pixel's levels r, g, b (0..31).
+inline Levels levels_of(uint32_t r, uint32_t g, uint32_t b) {
+  return {_mm_set1_epi16(int16_t(r)), _mm_set1_epi16(int16_t(g)), _mm_set1_epi16(int16_t(b))};
+}
+
+// Eight pixels from their levels, without the mask bit (Fmt::pack).
+template <int Shift>
+inline __m128i placed(__m128i level) {
+  if constexpr (Shift == 0) return level;
+  else return _mm_slli_epi16(level, Shift);
+}
+template <class Fmt>
+inline __m128i pack(const Levels& l) {
+  return _mm_or_si128(_mm_or_si128(placed<Fmt::redShift>(l.red), placed<Fmt::greenShift>(l.green)),
+                      placed<Fmt::blueShift>(l.blue));
+}
+
+// One channel of a blend mode, foreground f over background b: the entries of
+// blendTable[Mode][channel].
+template <int Mode>
+inline __m128i blend_level(__m128i f, __m128i b) {
+  const __m128i top = _mm_set1_epi16(31);
+  if constexpr (Mode == kBlendAverage) return _mm_srli_epi16(_mm_add_epi16(b, f), 1);
+  else if constexpr (Mode == kBlendAdd) return _mm_min_epi16(_mm_add_epi16(b, f), top);
+  else if constexpr (Mode == kBlendSubtract) return _mm_subs_epu16(b, f);
+  else return _mm_min_epi16(_mm_add_epi16(b, _mm_srli_epi16(f, 2)), top);
+}
+
+// Blend of foreground levels over eight background pixels; the twin of blend_channels.
+template <class Px, int Mode>
+inline __m128i blend(const Levels& f, __m128i bk) {
+  return pack<Px>({blend_level<Mode>(f.red, level_at<Px::redShift>(bk)),
+                   blend_level<Mode>(f.green, level_at<Px::greenShift>(bk)),
+                   blend_level<Mode>(f.blue, level_at<Px::blueShift>(bk))});
+}
+// Blend of eight foreground pixels over eight background pixels, the mask bits of both
+// playing no part; the twin of blend.
+template <class Px, int Mode>
+inline __m128i blend(__m128i f, __m128i bk) {
+  return blend<Px, Mode>(levels<Px>(f), bk);
+}
+
+// The rule of the texels that carry their own semi-transparency: the twins of the two
+// blend_when_masked. A texel with the mask bit is blended over bk, any other is written as
+// it is; a modulated texel is blended or written by its modulated levels f.
+template <class Px, int Mode>
+inline __m128i blend_when_masked(__m128i texels, __m128i bk) {
+  return select(mask_lanes<Px>(texels), blend<Px, Mode>(texels, bk), texels);
+}
+template <class Px, int Mode>
+inline __m128i blend_when_masked(__m128i texels, const Levels& f, __m128i bk) {
+  return select(mask_lanes<Px>(texels), blend<Px, Mode>(f, bk), pack<Px>(f));
+}
+
+// A level scaled by another: (c * t) >> 4 held at 31, the entries of modLevel.
+inline __m128i mod_level(__m128i c, __m128i t) {
+  return _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(c, t), 4), _mm_set1_epi16(31));
+}
+
+// Eight texels' levels scaled by levels c, those of the primitive (levels_of) or of each
+// pixel (the Gouraud levels below). Tex: the texels' own format. The twin of
+// modulate_channels for a primitive's levels and of modulate_gouraud for per-pixel ones:
+// modRed, modGreen, modBlue and modGrey all hold modLevel, placed.
+template <class Tex>
+inline Levels modulate(const Levels& c, __m128i texels) {
+  return {mod_level(c.red, level_at<Tex::redShift>(texels)), mod_level(c.green, level_at<Tex::greenShift>(texels)),
+          mod_level(c.blue, level_at<Tex::blueShift>(texels))};
+}
+
+// ---------------------------------------------------------------------------------------
+// Gouraud levels
+// ---------------------------------------------------------------------------------------
+
+// One colour channel stepped across pixels: four of its 16.16 values in 32-bit lanes, at
+// consecutive pixels (or pixel pairs), and four steps. Wraps like add_wrap.
+struct Ramp {
+  __m128i at, step4;
+};
+inline Ramp ramp(int32_t value, int32_t step) {
+  return {_mm_set_epi32(add_wrap(value, mul_wrap(3, step)), add_wrap(value, add_wrap(step, step)),
+                        add_wrap(value, step), value),
+          _mm_set1_epi32(mul_wrap(4, step))};
+}
+
+// The 5-bit levels of eight 16.16 values, four in each register (lo holds the first four):
+// the floor held to 0..31, the twin of held_level.
+inline __m128i held_levels(__m128i lo, __m128i hi) {
+  const __m128i l = _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+  return _mm_min_epi16(_mm_max_epi16(l, _mm_setzero_si128()), _mm_set1_epi16(31));
+}
+
+// The levels at the next eight pixels of a ramp, which then moves on past them.
+inline __m128i next_levels8(Ramp& c) {
+  const __m128i hi = _mm_add_epi32(c.at, c.step4);
+  const __m128i l = held_levels(c.at, hi);
+  c.at = _mm_add_epi32(hi, c.step4);
+  return l;
+}
+// The levels of the next four pixel pairs of a ramp over pairs, each level in both lanes of
+// its pair; the ramp moves on past them.
+inline __m128i next_pair_levels8(Ramp& c) {
+  const __m128i l = held_levels(c.at, c.at);
+  c.at = _mm_add_epi32(c.at, c.step4);
+  return _mm_unpacklo_epi16(l, l);
+}
+
+}  // namespace simd
+
+// Runs body(mode) with the blend mode as a compile-time constant (std::integral_constant),
+// so that a packed loop is chosen once per primitive or span.
+template <class Body>
+inline void with_blend_mode(int mode, Body&& body) {
+  switch (mode & 3) {
+    case kBlendAverage: body(std::integral_constant<int, kBlendAverage>{}); break;
+    case kBlendAdd: body(std::integral_constant<int, kBlendAdd>{}); break;
+    case kBlendSubtract: body(std::integral_constant<int, kBlendSubtract>{}); break;
+    default: body(std::integral_constant<int, kBlendAddQuarter>{}); break;
+  }
+}

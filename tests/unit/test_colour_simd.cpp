@@ -1,0 +1,406 @@
+// The packed colour operations against their scalar twins and the colour tables: every
+// foreground and background level pair of the four blend modes with and without mask bits,
+// every level pair of the modulations, the stepped Gouraud levels; then whole spans of every
+// length 1-40 at every alignment, drawn by the fillers, against the scalar operations pixel
+// by pixel, with nothing outside the span written.
+#include "tests/unit/test_support.h"
+
+#include <random>
+
+#include "GPUEmu/colour_simd.h"
+
+namespace {
+
+constexpr int kLanes = simd::kPixels;
+using Lanes = std::array<uint16_t, kLanes>;
+
+__m128i load_lanes(const Lanes& l) { return simd::load(l.data()); }
+Lanes lanes_of(__m128i v) {
+  Lanes l;
+  simd::store(l.data(), v);
+  return l;
+}
+
+// Runs check.template operator()<Px>() for the display type in force.
+template <class Check>
+void in_format(int type, Check&& check) {
+  if (type == Rgb555::displayType) check.template operator()<Rgb555>();
+  else check.template operator()<Rgb565>();
+}
+
+// Runs body(mode) for the four blend modes as compile-time constants.
+template <class Body>
+void each_mode(Body&& body) {
+  for (int mode = 0; mode < 4; ++mode) with_blend_mode(mode, body);
+}
+
+// A pixel of format Fmt whose channels are level l, l + 11 and l + 23 (mod 32): every
+// channel runs through all 32 levels as l does, each with other levels beside it.
+template <class Fmt>
+uint16_t spread(uint32_t l, bool mask) {
+  return uint16_t(Fmt::pack(l, (l + 11) & 31, (l + 23) & 31) | (mask ? Fmt::maskBit : 0));
+}
+
+class ColourSimdTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { open_core(GetParam()); }
+  void TearDown() override { close_core(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, ColourSimdTest, ::testing::Values(15, 16),
+                         [](const auto& info) { return info.param == 15 ? "Rgb555" : "Rgb565"; });
+
+// --- The operations ---------------------------------------------------------------------
+
+TEST_P(ColourSimdTest, BlendOfEveryLevelPairEqualsTheTables) {
+  in_format(GetParam(), [&]<class Px>() {
+    each_mode([&](auto mode) {
+      constexpr int kMode = decltype(mode)::value;
+      const BlendRows rows = blend_rows(kMode);
+      for (int masks = 0; masks < 4; ++masks)
+        for (uint32_t f = 0; f < 32; ++f)
+          for (uint32_t b0 = 0; b0 < 32; b0 += kLanes) {
+            Lanes fg, bk;
+            for (int k = 0; k < kLanes; ++k) {
+              fg[k] = spread<Px>(f, masks & 1);
+              bk[k] = spread<Px>(b0 + uint32_t(k), masks & 2);
+            }
+            const __m128i fv = load_lanes(fg), bv = load_lanes(bk);
+            const Lanes byPixels = lanes_of(simd::blend<Px, kMode>(fv, bv));
+            const Lanes byLevels = lanes_of(simd::blend<Px, kMode>(simd::levels<Px>(fv), bv));
+            const Lanes masked = lanes_of(simd::blend_when_masked<Px, kMode>(fv, bv));
+            for (int k = 0; k < kLanes; ++k) {
+              const uint16_t want = blend<Px>(rows, fg[k], bk[k]);
+              // The table entries themselves, for the red channel.
+              ASSERT_EQ(want & Px::redMask, colourTables.blendTable[kMode][kChannelRed][f * 32 + b0 + uint32_t(k)]);
+              ASSERT_EQ(byPixels[k], want) << "mode " << kMode << " f " << f << " b " << b0 + k << " masks " << masks;
+              ASSERT_EQ(byLevels[k], want) << "mode " << kMode << " f " << f << " b " << b0 + k << " masks " << masks;
+              ASSERT_EQ(masked[k], blend_when_masked<Px>(rows, fg[k], bk[k]))
+                  << "mode " << kMode << " f " << f << " b " << b0 + k << " masks " << masks;
+            }
+          }
+    });
+  });
+}
+
+// Modulation of texels of format Tex (a display format, or the console's own for the
+// expanded CLUT) by a primitive's levels and by per-pixel levels.
+template <class Px, class Tex>
+void check_modulation() {
+  const uint32_t* grey = grey_table();
+  for (int mask = 0; mask < 2; ++mask)
+    for (uint32_t c = 0; c < 32; ++c) {
+      const uint32_t cr = c, cg = (c + 7) & 31, cb = (c + 19) & 31;
+      const ModRows rows = mod_rows(cr, cg, cb);
+      const simd::Levels by = simd::levels_of(cr, cg, cb);
+      for (uint32_t t0 = 0; t0 < 32; t0 += kLanes) {
+        Lanes texels;
+        for (int k = 0; k < kLanes; ++k) texels[k] = spread<Tex>(t0 + uint32_t(k), mask != 0);
+        const __m128i tv = load_lanes(texels);
+        const Lanes byPrimitive = lanes_of(simd::pack<Px>(simd::modulate<Tex>(by, tv)));
+        // Per-pixel levels: lane k has the levels c, c + 7, c + 19 of lane k's own pixel,
+        // shifted along by k so that every lane sees another level.
+        Lanes lr, lg, lb;
+        for (int k = 0; k < kLanes; ++k) {
+          lr[k] = uint16_t((cr + uint32_t(k)) & 31);
+          lg[k] = uint16_t((cg + uint32_t(k)) & 31);
+          lb[k] = uint16_t((cb + uint32_t(k)) & 31);
+        }
+        const Lanes byPixel =
+            lanes_of(simd::pack<Px>(simd::modulate<Tex>({load_lanes(lr), load_lanes(lg), load_lanes(lb)}, tv)));
+        for (int k = 0; k < kLanes; ++k) {
+          ASSERT_EQ(byPrimitive[k], modulate<Tex>(rows, texels[k])) << "c " << c << " texel " << std::hex << texels[k];
+          ASSERT_EQ(byPixel[k], modulate_gouraud<Px>(grey_rows<Tex>(grey, texels[k]), lr[k], lg[k], lb[k]))
+              << "c " << c << " texel " << std::hex << texels[k];
+        }
+      }
+    }
+}
+
+TEST_P(ColourSimdTest, ModulationOfEveryLevelPairEqualsTheTables) {
+  in_format(GetParam(), [&]<class Px>() {
+    check_modulation<Px, Px>();
+    check_modulation<Px, PsxPixel>();
+  });
+}
+
+TEST_P(ColourSimdTest, ModulatedTexelsFollowTheMaskBitRule) {
+  // Modulated texels with and without the mask bit over every background level: blended by
+  // their modulated levels, or written as those levels without the mask bit.
+  in_format(GetParam(), [&]<class Px>() {
+    const ModRows rows = mod_rows(20, 9, 31);
+    const simd::Levels by = simd::levels_of(20, 9, 31);
+    each_mode([&](auto mode) {
+      constexpr int kMode = decltype(mode)::value;
+      const BlendRows t = blend_rows(kMode);
+      for (uint32_t l = 0; l < 32; ++l)
+        for (uint32_t b0 = 0; b0 < 32; b0 += kLanes) {
+          Lanes texels, bk;
+          for (int k = 0; k < kLanes; ++k) {
+            texels[k] = spread<Px>(l, k & 1);
+            bk[k] = spread<Px>(b0 + uint32_t(k), k & 2);
+          }
+          const __m128i tv = load_lanes(texels);
+          const Lanes got =
+              lanes_of(simd::blend_when_masked<Px, kMode>(tv, simd::modulate<Px>(by, tv), load_lanes(bk)));
+          for (int k = 0; k < kLanes; ++k)
+            ASSERT_EQ(got[k], blend_when_masked<Px>(t, texels[k], modulate_channels<Px>(rows, texels[k]), bk[k]))
+                << "mode " << kMode << " level " << l << " lane " << k;
+        }
+    });
+  });
+}
+
+TEST_P(ColourSimdTest, SteppedLevelsEqualTheHeldLevelOfEachValue) {
+  struct Case {
+    const char* what;
+    int32_t value, step;
+  } cases[] = {
+      {"rising inside", fx_from_int(2) + 123, 40503},
+      {"falling inside", fx_from_int(31) + 65535, -51234},
+      {"from below 0", -fx_from_int(3), 30000},
+      {"past 31", fx_from_int(30), 65536 * 3 + 7},
+      {"far outside", -fx_from_int(20000), fx_from_int(2000)},
+      {"wrapping", INT32_MAX - 100000, 70000},
+      {"still", fx_from_int(17), 0},
+  };
+  for (const Case& c : cases) {
+    simd::Ramp perPixel = simd::ramp(c.value, c.step);
+    simd::Ramp perPair = simd::ramp(c.value, c.step);
+    for (int group = 0; group < 4; ++group) {
+      const Lanes pixels = lanes_of(simd::next_levels8(perPixel));
+      const Lanes pairs = lanes_of(simd::next_pair_levels8(perPair));
+      for (int k = 0; k < kLanes; ++k) {
+        const int32_t pixel = group * kLanes + k;
+        ASSERT_EQ(pixels[k], held_level(add_wrap(c.value, mul_wrap(pixel, c.step)))) << c.what << " pixel " << pixel;
+        const int32_t pair = group * kLanes / 2 + k / 2;
+        ASSERT_EQ(pairs[k], held_level(add_wrap(c.value, mul_wrap(pair, c.step)))) << c.what << " pair " << pair;
+      }
+    }
+  }
+}
+
+// --- Spans drawn by the fillers -----------------------------------------------------------
+
+constexpr int kRowY = 400;  // the display-plane row the spans are drawn on, below the textures
+constexpr int kMaxLength = 40;
+constexpr int kAlignments = kLanes;  // first columns 64 .. 71: every place in a 16-byte block
+
+uint16_t* display_row(int y) { return psxVram + kDisplayPlaneOffset + uint32_t(y) * kVramWidth; }
+
+// A span of one row from column first, `length` pixels, with the given fields at its ends.
+struct SpanEnds {
+  int32_t first, length;
+  PolyEdge left, right;
+};
+
+// Sides of exactly the span's ends (the fraction of x is kept below one pixel).
+void set_sides(const SpanEnds& s, std::mt19937& rng) {
+  spanState.backEdge = s.left;
+  spanState.fwdEdge = s.right;
+  spanState.backEdge.x = fx_from_int(s.first) + int32_t(rng() & 0xFFFF);
+  spanState.fwdEdge.x = fx_from_int(s.first + s.length) + int32_t(rng() & 0xFFFF);
+  spanState.backStep = {};
+  spanState.fwdStep = {};
+}
+
+// A field's value at column x of the span, as the fillers interpolate it.
+int32_t field_at(int32_t left, int32_t right, const SpanEnds& s, int32_t x) {
+  return add_wrap(left, mul_wrap(x - s.first, recip_step(sub_wrap(right, left), s.length)));
+}
+
+// A colour value near the levels 0..31, a little outside at times.
+int32_t random_colour(std::mt19937& rng) { return int32_t(rng() % uint32_t(fx_from_int(36))) - fx_from_int(2); }
+
+class SpanSimdTest : public ColourSimdTest {
+ protected:
+  void SetUp() override {
+    open_core_for_drawing(GetParam(), {.area = {{0, 0, 1023, 511}}, .freshSpans = true});
+  }
+
+  // Draws every length and alignment with `filler` over random backgrounds; for each pixel
+  // of the span `want(x, background)` is the scalar result, and every other pixel of the
+  // row and of the rows around it must keep its value. `prepare(ends)` sets the span's
+  // fields and whatever else the filler reads.
+  template <class Prepare, class Want>
+  void check_spans(const char* what, SpanFiller filler, Prepare&& prepare, Want&& want) {
+    std::mt19937 rng(17);
+    for (int32_t length = 1; length <= kMaxLength; ++length)
+      for (int32_t a = 0; a < kAlignments; ++a) {
+        SpanEnds s{64 + a, length, {}, {}};
+        prepare(s, rng);
+        for (int y = kRowY - 1; y <= kRowY + 1; ++y)
+          for (int x = 0; x < kVramWidth; ++x) display_row(y)[x] = uint16_t(rng());
+        const std::vector<uint16_t> before(display_row(kRowY - 1), display_row(kRowY + 2));
+        set_sides(s, rng);
+        filler(display_row(kRowY), 1);
+        for (int dy = 0; dy < 3; ++dy)
+          for (int x = 0; x < kVramWidth; ++x) {
+            const uint16_t was = before[size_t(dy * kVramWidth + x)];
+            const bool inSpan = dy == 1 && x >= s.first && x < s.first + length;
+            ASSERT_EQ(display_row(kRowY - 1 + dy)[x], inSpan ? want(s, x, was) : was)
+                << what << ", length " << length << ", first " << s.first << ", row " << dy - 1 << ", column " << x;
+          }
+      }
+  }
+};
+
+// Texture page 0 at (0, 0) in each mode: random indices in the PSX plane's rows 0-255 and
+// random 15-bit texels in the display plane's, one in eight of them 0 and half of them with
+// the mask bit; the CLUT of such entries at (0, 500) in both planes.
+constexpr uint16_t kClutWord = 500u << 6;
+void random_textures() {
+  std::mt19937 rng(5);
+  const auto texel = [&]() { return rng() % 8 == 0 ? uint16_t(0) : uint16_t(rng() | 1); };
+  for (uint32_t i = 0; i < 256 * uint32_t(kVramWidth); ++i) psxVram[i] = uint16_t(rng());
+  for (int x = 0; x < 256; ++x) {
+    psxVram[vram_index(uint32_t(x), 500)] = texel();
+    display_row(500)[x] = texel();
+  }
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) display_row(y)[x] = texel();
+}
+
+// Texel (u, v) of the page in a mode: the CLUT entry (clut: entry 0) or the 15-bit texel.
+uint16_t page_texel(int texMode, const uint16_t* clut, int32_t tu, int32_t v) {
+  if (texMode == kTex15Bit) return display_row(v)[tu];
+  const int bits = texMode == kTex4Bit ? 4 : 8, perWord = 16 / bits;
+  const uint16_t word = psxVram[vram_index(uint32_t(tu / perWord), uint32_t(v))];
+  return clut[(word >> ((tu % perWord) * bits)) & ((1 << bits) - 1)];
+}
+
+// u one texel per pixel from a random column, v a random row.
+void random_uv(SpanEnds& s, std::mt19937& rng, int32_t& v) {
+  const uint32_t u0 = rng() % 200;
+  v = int32_t(rng() % 256);
+  s.left.u = tex_from_byte(u0);
+  s.right.u = tex_from_byte(u0) + (s.length << 10);
+  s.left.v = s.right.v = tex_from_byte(uint32_t(v));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, SpanSimdTest, ::testing::Values(15, 16),
+                         [](const auto& info) { return info.param == 15 ? "Rgb555" : "Rgb565"; });
+
+template <class Px>
+uint16_t gouraud_colour(const SpanEnds& s, int32_t x) {
+  // The colour of a pixel pair (2k, 2k + 1) is that of its even pixel, if that is in the span.
+  const int32_t at = (x & 1) && x - 1 >= s.first ? x - 1 : x;
+  return Px::pack(held_level(field_at(s.left.r, s.right.r, s, at)), held_level(field_at(s.left.g, s.right.g, s, at)),
+                  held_level(field_at(s.left.b, s.right.b, s, at)));
+}
+
+TEST_P(SpanSimdTest, FlatSemiSpansEqualTheScalarBlend) {
+  in_format(GetParam(), [&]<class Px>() {
+    for (int mode = 0; mode < 4; ++mode) {
+      set_texpage(uint32_t(mode) << 5);
+      uint16_t colour = 0;
+      check_spans(
+          "flat semi", fillerSlots.span_flat_semi,
+          [&](SpanEnds&, std::mt19937& rng) {
+            colour = uint16_t(rng()) & uint16_t(~Px::maskBit);
+            spanState.flatColour = colour;
+          },
+          [&](const SpanEnds&, int32_t, uint16_t bk) { return blend<Px>(blend_rows(mode), colour, bk); });
+    }
+  });
+}
+
+TEST_P(SpanSimdTest, GouraudSpansEqualTheScalarPairs) {
+  in_format(GetParam(), [&]<class Px>() {
+    const auto levels = [](SpanEnds& s, std::mt19937& rng) {
+      for (PolyEdge* e : {&s.left, &s.right}) {
+        e->r = random_colour(rng);
+        e->g = random_colour(rng);
+        e->b = random_colour(rng);
+      }
+    };
+    check_spans("Gouraud", fillerSlots.span_gouraud, levels,
+                [](const SpanEnds& s, int32_t x, uint16_t) { return gouraud_colour<Px>(s, x); });
+    for (int mode = 0; mode < 4; ++mode) {
+      set_texpage(uint32_t(mode) << 5);
+      check_spans("Gouraud semi", fillerSlots.span_gouraud_semi, levels, [&](const SpanEnds& s, int32_t x, uint16_t bk) {
+        return blend<Px>(blend_rows(mode), gouraud_colour<Px>(s, x), bk);
+      });
+    }
+  });
+}
+
+TEST_P(SpanSimdTest, ModulatedSemiTexturedSpansEqualTheScalarRule) {
+  in_format(GetParam(), [&]<class Px>() {
+    random_textures();
+    for (int texMode : {kTex4Bit, kTex8Bit, kTex15Bit})
+      for (int mode = 0; mode < 4; ++mode) {
+        set_texpage((uint32_t(texMode) << 7) | (uint32_t(mode) << 5));
+        spanState.texelBase = texMode == kTex15Bit ? kDisplayPlaneOffset : 0;
+        spanState.clutBase = display_row(500);
+        spanState.premodulated = false;
+        spanState.zero_entry_flag = true;
+        int32_t v = 0;
+        ModRows rows{};
+        check_spans(
+            "modulated semi", fillerSlots.span_tex_mod_semi,
+            [&](SpanEnds& s, std::mt19937& r) {
+              random_uv(s, r, v);
+              rows = mod_rows(r() % 32, r() % 32, r() % 32);
+              spanState.modRows = rows;
+            },
+            [&](const SpanEnds& s, int32_t x, uint16_t bk) -> uint16_t {
+              const uint16_t c = page_texel(texMode, display_row(500), tex_int(field_at(s.left.u, s.right.u, s, x)), v);
+              if (c == 0) return bk;
+              return blend_when_masked<Px>(blend_rows(mode), c, modulate_channels<Px>(rows, c), bk);
+            });
+      }
+  });
+}
+
+TEST_P(SpanSimdTest, GouraudTexturedSpansEqualTheScalarModulation) {
+  // Per-pixel levels, a little outside 0..31 at times; 4-bit textures from the expanded CLUT
+  // of the PSX plane's entries, with a zero entry and without one.
+  in_format(GetParam(), [&]<class Px>() {
+    random_textures();
+    const uint16_t* psxClut = psxVram + clut_index(kClutWord);
+    const uint32_t* grey = grey_table();
+    struct Case {
+      const char* what;
+      int texMode;
+      bool zeroEntry;
+    } cases[] = {{"4-bit with a zero entry", kTex4Bit, true},
+                 {"4-bit", kTex4Bit, false},
+                 {"8-bit", kTex8Bit, true},
+                 {"15-bit", kTex15Bit, true}};
+    for (const Case& c : cases) {
+      psxVram[clut_index(kClutWord) + 3] = c.zeroEntry ? 0 : 0x1234;
+      for (int k = 0; k < 16; ++k) ASSERT_TRUE(c.zeroEntry || psxClut[k] != 0);
+      set_texpage(uint32_t(c.texMode) << 7);
+      spanState.texelBase = c.texMode == kTex15Bit ? kDisplayPlaneOffset : 0;
+      GPUEMU_InvalidateClutCache();
+      clut_setup(kClutWord, true);
+      ASSERT_EQ(spanState.zero_entry_flag, c.zeroEntry) << c.what;
+      int32_t v = 0;
+      check_spans(
+          c.what, fillerSlots.span_tex_gouraud,
+          [&](SpanEnds& s, std::mt19937& r) {
+            random_uv(s, r, v);
+            for (PolyEdge* e : {&s.left, &s.right}) {
+              e->r = random_colour(r);
+              e->g = random_colour(r);
+              e->b = random_colour(r);
+            }
+          },
+          [&](const SpanEnds& s, int32_t x, uint16_t bk) -> uint16_t {
+            const int32_t tu = tex_int(field_at(s.left.u, s.right.u, s, x));
+            const uint32_t lr = held_level(field_at(s.left.r, s.right.r, s, x)),
+                           lg = held_level(field_at(s.left.g, s.right.g, s, x)),
+                           lb = held_level(field_at(s.left.b, s.right.b, s, x));
+            if (c.texMode == kTex4Bit) {
+              const uint16_t e = page_texel(kTex4Bit, psxClut, tu, v);
+              return e == 0 ? bk : modulate_gouraud<Px>(grey_rows<PsxPixel>(grey, e), lr, lg, lb);
+            }
+            const uint16_t t = page_texel(c.texMode, display_row(500), tu, v);
+            return t == 0 ? bk : modulate_gouraud<Px>(grey_rows<Px>(grey, t), lr, lg, lb);
+          });
+    }
+  });
+}
+
+}  // namespace

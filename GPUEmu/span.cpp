@@ -332,7 +332,7 @@ template <class Px>
 void span_tex_raw(uint16_t* row, int32_t n) {
   const bool test = drawState.texMode != kTex4Bit || spanState.zero_entry_flag;
   with_texture_path([&](auto path) {
-    const auto fetch = [&](int32_t u, int32_t v) { return path.colour(u, v); };
+    const auto fetch = [path](int32_t u, int32_t v) { return path.colour(u, v); };
     if (test) {
       textured_rows(
           row, n, fetch, [&](uint16_t* at, auto texels) { simd::store(at, simd::drawn_over(texels, texels, simd::load(at))); },
@@ -354,7 +354,7 @@ void span_tex_raw_semi(uint16_t* row, int32_t n) {
   with_blend_mode(drawState.blendMode, [&](auto mode) {
     constexpr int kMode = decltype(mode)::value;
     with_texture_path([&](auto path) {
-      const auto fetch = [&](int32_t u, int32_t v) { return path.colour(u, v); };
+      const auto fetch = [path](int32_t u, int32_t v) { return path.colour(u, v); };
       if constexpr (std::is_same_v<decltype(path), Path8>) {
         // 8-bit textures blend only the texels that carry the mask bit.
         textured_rows(
@@ -388,7 +388,7 @@ void span_tex_mod(uint16_t* row, int32_t n) {
   const simd::Levels by = simd::levels_of(m.redLevel, m.greenLevel, m.blueLevel);
   with_texture_path([&](auto path) {
     textured_rows(
-        row, n, [&](int32_t u, int32_t v) { return path.colour(u, v); },
+        row, n, [path](int32_t u, int32_t v) { return path.colour(u, v); },
         [&](uint16_t* at, auto texels) {
           simd::store(at, simd::drawn_over(texels, simd::pack<Px>(simd::modulate<Px>(by, texels)), simd::load(at)));
         },
@@ -409,7 +409,7 @@ void span_tex_mod_semi(uint16_t* row, int32_t n) {
     constexpr int kMode = decltype(mode)::value;
     with_texture_path([&](auto path) {
       textured_rows(
-          row, n, [&](int32_t u, int32_t v) { return path.colour(u, v); },
+          row, n, [path](int32_t u, int32_t v) { return path.colour(u, v); },
           [&](uint16_t* at, auto texels) {
             const auto bk = simd::load(at);
             const simd::Levels f = simd::modulate<Px>(by, texels);
@@ -510,7 +510,7 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
   };
   const uint32_t* grey = grey_table();
   const auto by_colour = [&](auto path) {
-    rows([&](int32_t u, int32_t v) { return path.colour(u, v); }, modulated(Px{}, std::true_type{}),
+    rows([path](int32_t u, int32_t v) { return path.colour(u, v); }, modulated(Px{}, std::true_type{}),
          [&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
            using Level = decltype(level);
            if (const uint16_t c = path.colour(u, v))
@@ -523,7 +523,7 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
       // The expanded CLUT holds the entries of the PSX plane.
       const Path4 path{s.texelBase, s.clutBase};
       const ExpandedClutEntry* clut = s.expanded_clut;
-      const auto fetch = [&](int32_t u, int32_t v) { return uint16_t(clut[path.index(u, v)].raw); };
+      const auto fetch = [path, clut](int32_t u, int32_t v) { return uint16_t(clut[path.index(u, v)].raw); };
       if (s.zero_entry_flag) {
         rows(fetch, modulated(PsxPixel{}, std::true_type{}),
              [&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {

@@ -22,6 +22,7 @@
 namespace simd {
 
 constexpr int kPixels = 8;  // pixels to a register
+using Pixels = __m128i;     // eight pixels, or eight levels
 
 inline __m128i load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store(uint16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -29,6 +30,14 @@ inline void store(uint16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__
 // Lanes of a where mask is all ones, of b where it is 0.
 inline __m128i select(__m128i mask, __m128i a, __m128i b) {
   return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+// Eight pixels from lane(0) .. lane(7), put straight into the lanes: a register loaded
+// from eight 16-bit stores would wait for them to reach the cache. The calls come in no set
+// order, so lane(k) must depend on k alone.
+template <class Lane>
+inline __m128i gather(Lane&& lane) {
+  return _mm_setr_epi16(int16_t(lane(0)), int16_t(lane(1)), int16_t(lane(2)), int16_t(lane(3)), int16_t(lane(4)),
+                        int16_t(lane(5)), int16_t(lane(6)), int16_t(lane(7)));
 }
 // Every lane pixel p.
 inline __m128i splat(uint16_t p) { return _mm_set1_epi16(int16_t(p)); }
@@ -164,6 +173,40 @@ inline __m128i next_pair_levels8(Ramp& c) {
   const __m128i l = held_levels(c.at, c.at);
   c.at = _mm_add_epi32(c.at, c.step4);
   return _mm_unpacklo_epi16(l, l);
+}
+
+// ---------------------------------------------------------------------------------------
+// Texel addresses
+// ---------------------------------------------------------------------------------------
+
+// Where eight texels of a texture page lie, for u and v (10 fraction bits) stepped across
+// the pixels: the element of each, from the page's element of texel (0, 0) on, rows 1024
+// apart and wrapping at 256, wrapped into the array; and for CLUT indices the bit offset of
+// each index in its element. PerElementLog2: log2 of the texels to an element (2 for 4-bit
+// indices, 1 for 8-bit, 0 for 15-bit texels). The twin of the span fillers' texel paths
+// (ClutPath::index, Path15::colour in span.cpp).
+template <int PerElementLog2>
+struct TexelSpots {
+  alignas(16) uint32_t element[kPixels];
+  alignas(16) uint32_t shift[kPixels];
+};
+template <int PerElementLog2>
+inline void texel_spots(Ramp& u, Ramp& v, uint32_t base, TexelSpots<PerElementLog2>& spots) {
+  constexpr int kBitsLog2 = 4 - PerElementLog2;
+  const __m128i rows = _mm_set1_epi32(255 << 10), wrap = _mm_set1_epi32(int32_t(kVramIndexMask));
+  const __m128i origin = _mm_set1_epi32(int32_t(base));
+  for (int half = 0; half < kPixels; half += 4) {
+    const __m128i row = _mm_add_epi32(origin, _mm_and_si128(v.at, rows));
+    const __m128i element = _mm_and_si128(_mm_add_epi32(row, _mm_srai_epi32(u.at, 10 + PerElementLog2)), wrap);
+    _mm_store_si128(reinterpret_cast<__m128i*>(spots.element + half), element);
+    if constexpr (PerElementLog2 > 0) {
+      const __m128i slot = _mm_set1_epi32(((1 << PerElementLog2) - 1) << kBitsLog2);
+      _mm_store_si128(reinterpret_cast<__m128i*>(spots.shift + half),
+                      _mm_and_si128(_mm_srli_epi32(u.at, 10 - kBitsLog2), slot));
+    }
+    u.at = _mm_add_epi32(u.at, u.step4);
+    v.at = _mm_add_epi32(v.at, v.step4);
+  }
 }
 
 }  // namespace simd

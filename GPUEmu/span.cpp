@@ -118,6 +118,18 @@ struct ClutPath {
     return (word >> ((tu & kSlotMask) << kBitsLog2)) & ((1u << IndexBits) - 1);
   }
   uint16_t colour(int32_t u, int32_t v) const { return clut[index(u, v)]; }
+  // The indices and colours of eight texels, u and v stepped on past them.
+  void indices8(simd::Ramp& u, simd::Ramp& v, uint32_t* out) const {
+    simd::TexelSpots<kPerPixelLog2> spots;
+    simd::texel_spots(u, v, base, spots);
+    for (int k = 0; k < simd::kPixels; ++k)
+      out[k] = (psxVram[spots.element[k]] >> spots.shift[k]) & ((1u << IndexBits) - 1);
+  }
+  auto colours8(simd::Ramp& u, simd::Ramp& v) const {
+    uint32_t indices[simd::kPixels];
+    indices8(u, v, indices);
+    return simd::gather([&](int k) { return clut[indices[k]]; });
+  }
 };
 using Path4 = ClutPath<4>;
 using Path8 = ClutPath<8>;
@@ -126,6 +138,13 @@ struct Path15 {
   uint32_t base;
   uint16_t colour(int32_t u, int32_t v) const {
     return psxVram[vram_wrap(base + texel_row(v) + uint32_t(tex_int(u)))];
+  }
+  // Always inlined: called out of line, the 15-bit loops ran at two thirds of their speed
+  // (the CLUT paths, with more to do per texel, run faster out of line).
+  [[gnu::always_inline]] auto colours8(simd::Ramp& u, simd::Ramp& v) const {
+    simd::TexelSpots<0> spots;
+    simd::texel_spots(u, v, base, spots);
+    return simd::gather([&](int k) { return psxVram[spots.element[k]]; });
   }
 };
 
@@ -176,11 +195,25 @@ void rows_ahead(uint16_t* row, int32_t n, Prepare&& prepare, Draw&& draw) {
   if (cur.pixels > 0) draw(row + cur.ws, cur.values, cur.pixels);
 }
 
+// Draws the pixels from dst eight at a time while eight are left: fetches their texels from
+// a path (colours8) and draws them with group(dst, texels); u and v step on past them.
+template <class Path, class Group>
+inline void texel_groups(uint16_t*& at, int32_t& pixels, Lerp& u, Lerp& v, const Path& path, Group&& group) {
+  const int32_t groups = pixels / simd::kPixels;
+  if (groups == 0) return;
+  simd::Ramp us = simd::ramp(u.value, u.step), vs = simd::ramp(v.value, v.step);
+  for (int32_t k = 0; k < groups; ++k, at += simd::kPixels) group(at, path.colours8(us, vs));
+  const int32_t done = groups * simd::kPixels;
+  u.value = add_wrap(u.value, mul_wrap(done, u.step));
+  v.value = add_wrap(v.value, mul_wrap(done, v.step));
+  pixels -= done;
+}
+
 // The row loop of the textured fillers that interpolate u and v only. Eight pixels at a
-// time, their texels are fetched one by one with `fetch(u, v)` and drawn by
-// `group(dst, texels)`; `pixel(dst, u, v)` draws each pixel left over.
-template <class Fetch, class Group, class Pixel>
-void textured_rows(uint16_t* row, int32_t n, Fetch&& fetch, Group&& group, Pixel&& pixel) {
+// time, their texels are fetched from `path` and drawn by `group(dst, texels)`;
+// `pixel(dst, u, v)` draws each pixel left over.
+template <class Path, class Group, class Pixel>
+void textured_rows(uint16_t* row, int32_t n, const Path& path, Group&& group, Pixel&& pixel) {
   struct UV {
     Lerp u, v;
   };
@@ -190,15 +223,7 @@ void textured_rows(uint16_t* row, int32_t n, Fetch&& fetch, Group&& group, Pixel
         return UV{span_lerp(sp.left->u, sp.right->u, sp, sp.ws), span_lerp(sp.left->v, sp.right->v, sp, sp.ws)};
       },
       [&](uint16_t* at, UV uv, int32_t pixels) {
-        for (; pixels >= simd::kPixels; pixels -= simd::kPixels, at += simd::kPixels) {
-          alignas(16) uint16_t texels[simd::kPixels];
-          for (uint16_t& t : texels) {
-            t = fetch(uv.u.value, uv.v.value);
-            uv.u.value = add_wrap(uv.u.value, uv.u.step);
-            uv.v.value = add_wrap(uv.v.value, uv.v.step);
-          }
-          group(at, simd::load(texels));
-        }
+        texel_groups(at, pixels, uv.u, uv.v, path, group);
         for (; pixels > 0; --pixels, ++at) {
           pixel(at, uv.u.value, uv.v.value);
           uv.u.value = add_wrap(uv.u.value, uv.u.step);
@@ -332,17 +357,17 @@ template <class Px>
 void span_tex_raw(uint16_t* row, int32_t n) {
   const bool test = drawState.texMode != kTex4Bit || spanState.zero_entry_flag;
   with_texture_path([&](auto path) {
-    const auto fetch = [path](int32_t u, int32_t v) { return path.colour(u, v); };
     if (test) {
       textured_rows(
-          row, n, fetch, [&](uint16_t* at, auto texels) { simd::store(at, simd::drawn_over(texels, texels, simd::load(at))); },
+          row, n, path,
+          [&](uint16_t* at, auto texels) { simd::store(at, simd::drawn_over(texels, texels, simd::load(at))); },
           [&](uint16_t* at, int32_t u, int32_t v) {
             if (const uint16_t c = path.colour(u, v)) *at = c;
           });
     } else {
       // No transparent CLUT entry: every texel is drawn.
       textured_rows(
-          row, n, fetch, [&](uint16_t* at, auto texels) { simd::store(at, texels); },
+          row, n, path, [&](uint16_t* at, auto texels) { simd::store(at, texels); },
           [&](uint16_t* at, int32_t u, int32_t v) { *at = path.colour(u, v); });
     }
   });
@@ -354,11 +379,10 @@ void span_tex_raw_semi(uint16_t* row, int32_t n) {
   with_blend_mode(drawState.blendMode, [&](auto mode) {
     constexpr int kMode = decltype(mode)::value;
     with_texture_path([&](auto path) {
-      const auto fetch = [path](int32_t u, int32_t v) { return path.colour(u, v); };
       if constexpr (std::is_same_v<decltype(path), Path8>) {
         // 8-bit textures blend only the texels that carry the mask bit.
         textured_rows(
-            row, n, fetch,
+            row, n, path,
             [&](uint16_t* at, auto texels) {
               const auto bk = simd::load(at);
               simd::store(at, simd::drawn_over(texels, simd::blend_when_masked<Px, kMode>(texels, bk), bk));
@@ -368,7 +392,7 @@ void span_tex_raw_semi(uint16_t* row, int32_t n) {
             });
       } else {
         textured_rows(
-            row, n, fetch,
+            row, n, path,
             [&](uint16_t* at, auto texels) {
               const auto bk = simd::load(at);
               simd::store(at, simd::drawn_over(texels, simd::blend<Px, kMode>(texels, bk), bk));
@@ -388,7 +412,7 @@ void span_tex_mod(uint16_t* row, int32_t n) {
   const simd::Levels by = simd::levels_of(m.redLevel, m.greenLevel, m.blueLevel);
   with_texture_path([&](auto path) {
     textured_rows(
-        row, n, [path](int32_t u, int32_t v) { return path.colour(u, v); },
+        row, n, path,
         [&](uint16_t* at, auto texels) {
           simd::store(at, simd::drawn_over(texels, simd::pack<Px>(simd::modulate<Px>(by, texels)), simd::load(at)));
         },
@@ -409,7 +433,7 @@ void span_tex_mod_semi(uint16_t* row, int32_t n) {
     constexpr int kMode = decltype(mode)::value;
     with_texture_path([&](auto path) {
       textured_rows(
-          row, n, [path](int32_t u, int32_t v) { return path.colour(u, v); },
+          row, n, path,
           [&](uint16_t* at, auto texels) {
             const auto bk = simd::load(at);
             const simd::Levels f = simd::modulate<Px>(by, texels);
@@ -443,16 +467,16 @@ bool levels_inside(const Lerp& c, int32_t pixels) {
 
 // Textured and Gouraud-modulated: every pixel has its own levels. 15-bit textures are
 // modulated like CLUT colours, so such polygons are drawn rather than left out. Eight pixels
-// at a time, the texels are fetched one by one and modulated together by the levels of the
-// eight pixels, always held to 0..31 (which leaves levels known to stay inside as they are).
+// at a time, the texels are fetched together and modulated by the levels of the eight
+// pixels, always held to 0..31 (which leaves levels known to stay inside as they are).
 template <class Px>
 void span_tex_gouraud(uint16_t* row, int32_t n) {
   const SpanState& s = spanState;
   const AreaColumns area = area_columns();
-  // `fetch(u, v)` gives a texel in the format Tex and `group(dst, texels, levels)` draws
-  // eight pixels from them; `pixel(dst, u, v, r, g, b, level)` draws one pixel left over
-  // from the interpolated fields.
-  const auto rows = [&](auto&& fetch, auto&& group, auto&& pixel) {
+  // `texels.colours8(u, v)` gives eight texels in the format Tex and `group(dst, texels,
+  // levels)` draws eight pixels from them; `pixel(dst, u, v, r, g, b, level)` draws one
+  // pixel left over from the interpolated fields.
+  const auto rows = [&](const auto& texels, auto&& group, auto&& pixel) {
     for (; n > 0; --n, row += kVramWidth) {
       SpanRow sp;
       if (span_row(area, sp)) {
@@ -465,22 +489,15 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
         int32_t pixels = sp.we - sp.ws;
         if (const int32_t groups = pixels / simd::kPixels; groups > 0) {
           simd::Ramp pr = simd::ramp(r.value, r.step), pg = simd::ramp(g.value, g.step),
-                       pb = simd::ramp(b.value, b.step);
-          for (int32_t k = 0; k < groups; ++k, at += simd::kPixels) {
-            alignas(16) uint16_t texels[simd::kPixels];
-            for (uint16_t& t : texels) {
-              t = fetch(u.value, v.value);
-              u.value = add_wrap(u.value, u.step);
-              v.value = add_wrap(v.value, v.step);
-            }
+                     pb = simd::ramp(b.value, b.step);
+          texel_groups(at, pixels, u, v, texels, [&](uint16_t* dst, auto t) {
             const simd::Levels l{simd::next_levels8(pr), simd::next_levels8(pg), simd::next_levels8(pb)};
-            group(at, simd::load(texels), l);
-          }
+            group(dst, t, l);
+          });
           const int32_t done = groups * simd::kPixels;
           r.value = add_wrap(r.value, mul_wrap(done, r.step));
           g.value = add_wrap(g.value, mul_wrap(done, g.step));
           b.value = add_wrap(b.value, mul_wrap(done, b.step));
-          pixels -= done;
         }
         const auto run = [&](auto level) {
           for (; pixels > 0; --pixels, ++at) {
@@ -510,7 +527,7 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
   };
   const uint32_t* grey = grey_table();
   const auto by_colour = [&](auto path) {
-    rows([path](int32_t u, int32_t v) { return path.colour(u, v); }, modulated(Px{}, std::true_type{}),
+    rows(path, modulated(Px{}, std::true_type{}),
          [&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
            using Level = decltype(level);
            if (const uint16_t c = path.colour(u, v))
@@ -523,16 +540,25 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
       // The expanded CLUT holds the entries of the PSX plane.
       const Path4 path{s.texelBase, s.clutBase};
       const ExpandedClutEntry* clut = s.expanded_clut;
-      const auto fetch = [path, clut](int32_t u, int32_t v) { return uint16_t(clut[path.index(u, v)].raw); };
+      struct ExpandedTexels {
+        Path4 path;
+        const ExpandedClutEntry* clut;
+        auto colours8(simd::Ramp& u, simd::Ramp& v) const {
+          uint32_t indices[simd::kPixels];
+          path.indices8(u, v, indices);
+          return simd::gather([&](int k) { return clut[indices[k]].raw; });
+        }
+      };
+      const ExpandedTexels texels{path, clut};
       if (s.zero_entry_flag) {
-        rows(fetch, modulated(PsxPixel{}, std::true_type{}),
+        rows(texels, modulated(PsxPixel{}, std::true_type{}),
              [&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
                using Level = decltype(level);
                const ExpandedClutEntry& e = clut[path.index(u, v)];
                if (e.raw != 0) *at = modulate_gouraud<Px>(e.rows, Level::at(r), Level::at(g), Level::at(b));
              });
       } else {
-        rows(fetch, modulated(PsxPixel{}, std::false_type{}),
+        rows(texels, modulated(PsxPixel{}, std::false_type{}),
              [&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
                using Level = decltype(level);
                const ExpandedClutEntry& e = clut[path.index(u, v)];

@@ -261,21 +261,29 @@ void random_textures() {
     for (int x = 0; x < 256; ++x) display_row(y)[x] = texel();
 }
 
-// Texel (u, v) of the page in a mode: the CLUT entry (clut: entry 0) or the 15-bit texel.
-uint16_t page_texel(int texMode, const uint16_t* clut, int32_t tu, int32_t v) {
-  if (texMode == kTex15Bit) return display_row(v)[tu];
-  const int bits = texMode == kTex4Bit ? 4 : 8, perWord = 16 / bits;
-  const uint16_t word = psxVram[vram_index(uint32_t(tu / perWord), uint32_t(v))];
-  return clut[(word >> ((tu % perWord) * bits)) & ((1 << bits) - 1)];
+// Texel (tu, tv) of the page in a mode: the CLUT entry (clut: entry 0) or the 15-bit texel.
+// Rows wrap at 256, columns run on (to the left of column 0 too).
+uint16_t page_texel(int texMode, const uint16_t* clut, int32_t tu, int32_t tv) {
+  const uint32_t base = texMode == kTex15Bit ? kDisplayPlaneOffset : 0;
+  const int perWordLog2 = texMode == kTex4Bit ? 2 : texMode == kTex8Bit ? 1 : 0;
+  const uint16_t word = psxVram[vram_wrap(base + (uint32_t(tv & 255) << 10) + uint32_t(tu >> perWordLog2))];
+  if (texMode == kTex15Bit) return word;
+  const int bits = 16 >> perWordLog2;
+  return clut[(word >> ((tu & ((1 << perWordLog2) - 1)) * bits)) & ((1 << bits) - 1)];
+}
+template <int TexMode>
+uint16_t texel_at(const SpanEnds& s, int32_t x, const uint16_t* clut) {
+  return page_texel(TexMode, clut, tex_int(field_at(s.left.u, s.right.u, s, x)),
+                    tex_int(field_at(s.left.v, s.right.v, s, x)));
 }
 
-// u one texel per pixel from a random column, v a random row.
-void random_uv(SpanEnds& s, std::mt19937& rng, int32_t& v) {
-  const uint32_t u0 = rng() % 200;
-  v = int32_t(rng() % 256);
-  s.left.u = tex_from_byte(u0);
-  s.right.u = tex_from_byte(u0) + (s.length << 10);
-  s.left.v = s.right.v = tex_from_byte(uint32_t(v));
+// u and v at random between columns -64 and 900 (so that 15-bit texels stay in the rows
+// above the span's) and rows -300 and 600, stepping either way.
+void random_uv(SpanEnds& s, std::mt19937& rng) {
+  for (PolyEdge* e : {&s.left, &s.right}) {
+    e->u = int32_t(rng() % uint32_t(964 << 10)) - (64 << 10);
+    e->v = int32_t(rng() % uint32_t(900 << 10)) - (300 << 10);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, SpanSimdTest, ::testing::Values(15, 16),
@@ -318,9 +326,10 @@ TEST_P(SpanSimdTest, GouraudSpansEqualTheScalarPairs) {
                 [](const SpanEnds& s, int32_t x, uint16_t) { return gouraud_colour<Px>(s, x); });
     for (int mode = 0; mode < 4; ++mode) {
       set_texpage(uint32_t(mode) << 5);
-      check_spans("Gouraud semi", fillerSlots.span_gouraud_semi, levels, [&](const SpanEnds& s, int32_t x, uint16_t bk) {
-        return blend<Px>(blend_rows(mode), gouraud_colour<Px>(s, x), bk);
-      });
+      check_spans("Gouraud semi", fillerSlots.span_gouraud_semi, levels,
+                  [&](const SpanEnds& s, int32_t x, uint16_t bk) {
+                    return blend<Px>(blend_rows(mode), gouraud_colour<Px>(s, x), bk);
+                  });
     }
   });
 }
@@ -335,17 +344,18 @@ TEST_P(SpanSimdTest, ModulatedSemiTexturedSpansEqualTheScalarRule) {
         spanState.clutBase = display_row(500);
         spanState.premodulated = false;
         spanState.zero_entry_flag = true;
-        int32_t v = 0;
         ModRows rows{};
         check_spans(
             "modulated semi", fillerSlots.span_tex_mod_semi,
             [&](SpanEnds& s, std::mt19937& r) {
-              random_uv(s, r, v);
+              random_uv(s, r);
               rows = mod_rows(r() % 32, r() % 32, r() % 32);
               spanState.modRows = rows;
             },
             [&](const SpanEnds& s, int32_t x, uint16_t bk) -> uint16_t {
-              const uint16_t c = page_texel(texMode, display_row(500), tex_int(field_at(s.left.u, s.right.u, s, x)), v);
+              const uint16_t c = texMode == kTex4Bit   ? texel_at<kTex4Bit>(s, x, display_row(500))
+                                 : texMode == kTex8Bit ? texel_at<kTex8Bit>(s, x, display_row(500))
+                                                       : texel_at<kTex15Bit>(s, x, nullptr);
               if (c == 0) return bk;
               return blend_when_masked<Px>(blend_rows(mode), c, modulate_channels<Px>(rows, c), bk);
             });
@@ -376,11 +386,10 @@ TEST_P(SpanSimdTest, GouraudTexturedSpansEqualTheScalarModulation) {
       GPUEMU_InvalidateClutCache();
       clut_setup(kClutWord, true);
       ASSERT_EQ(spanState.zero_entry_flag, c.zeroEntry) << c.what;
-      int32_t v = 0;
       check_spans(
           c.what, fillerSlots.span_tex_gouraud,
           [&](SpanEnds& s, std::mt19937& r) {
-            random_uv(s, r, v);
+            random_uv(s, r);
             for (PolyEdge* e : {&s.left, &s.right}) {
               e->r = random_colour(r);
               e->g = random_colour(r);
@@ -388,15 +397,15 @@ TEST_P(SpanSimdTest, GouraudTexturedSpansEqualTheScalarModulation) {
             }
           },
           [&](const SpanEnds& s, int32_t x, uint16_t bk) -> uint16_t {
-            const int32_t tu = tex_int(field_at(s.left.u, s.right.u, s, x));
             const uint32_t lr = held_level(field_at(s.left.r, s.right.r, s, x)),
                            lg = held_level(field_at(s.left.g, s.right.g, s, x)),
                            lb = held_level(field_at(s.left.b, s.right.b, s, x));
             if (c.texMode == kTex4Bit) {
-              const uint16_t e = page_texel(kTex4Bit, psxClut, tu, v);
+              const uint16_t e = texel_at<kTex4Bit>(s, x, psxClut);
               return e == 0 ? bk : modulate_gouraud<Px>(grey_rows<PsxPixel>(grey, e), lr, lg, lb);
             }
-            const uint16_t t = page_texel(c.texMode, display_row(500), tu, v);
+            const uint16_t t = c.texMode == kTex8Bit ? texel_at<kTex8Bit>(s, x, display_row(500))
+                                                     : texel_at<kTex15Bit>(s, x, nullptr);
             return t == 0 ? bk : modulate_gouraud<Px>(grey_rows<Px>(grey, t), lr, lg, lb);
           });
     }

@@ -38,7 +38,7 @@ struct TexelPair {
 };
 
 // One texture row from its column 0 on: pair p is texels 2p and 2p + 1; one(p) is texel 2p
-// alone, texel(i) texel i.
+// alone.
 struct Clut4Row {
   const uint8_t* bytes;  // the byte of columns 0 and 1, lower nibble first
   const uint16_t* clut;
@@ -47,7 +47,6 @@ struct Clut4Row {
     return {clut[two & 15], clut[two >> 4]};
   }
   uint16_t one(uint32_t p) const { return clut[bytes[p] & 15]; }
-  uint16_t texel(uint32_t i) const { return clut[(bytes[i / 2] >> ((i & 1) * 4)) & 15]; }
 };
 
 struct Clut8Row {
@@ -55,14 +54,12 @@ struct Clut8Row {
   const uint16_t* clut;
   TexelPair pair(uint32_t p) const { return {clut[bytes[2 * p]], clut[bytes[2 * p + 1]]}; }
   uint16_t one(uint32_t p) const { return clut[bytes[2 * p]]; }
-  uint16_t texel(uint32_t i) const { return clut[bytes[i]]; }
 };
 
 struct DirectRow {
   const uint16_t* pixels;  // column 0
   TexelPair pair(uint32_t p) const { return {pixels[2 * p], pixels[2 * p + 1]}; }
   uint16_t one(uint32_t p) const { return pixels[2 * p]; }
-  uint16_t texel(uint32_t i) const { return pixels[i]; }
 };
 
 // Where the current texture row begins: the element that holds its column 0, and how many
@@ -171,8 +168,8 @@ inline void put(uint16_t* p, uint16_t c, const Colour& colour) {
   if (c != 0) *p = colour(c, *p);
 }
 
-// Pixels from the left: eight pixels at a time drawn together, then the pairs left over
-// (texels fetched in pairs) and the odd last one alone.
+// Pixels from the left, texels fetched in pairs: eight pixels at a time drawn together,
+// then the pairs left over and the odd last one alone.
 template <class Colour>
 struct FillPiece {
   Colour colour;
@@ -181,9 +178,14 @@ struct FillPiece {
     constexpr uint32_t kGroupPairs = simd::kPixels / 2;
     const uint32_t groups = uint32_t(n) / simd::kPixels;
     for (uint32_t k = 0; k < groups; ++k) {
+      alignas(16) uint16_t texels[simd::kPixels];
+      for (uint32_t q = 0; q < kGroupPairs; ++q) {
+        const TexelPair two = row.pair(k * kGroupPairs + q);
+        texels[2 * q] = two.left;
+        texels[2 * q + 1] = two.right;
+      }
       uint16_t* at = dst + k * simd::kPixels;
-      const simd::Pixels c = simd::gather([&](int i) { return row.texel(k * simd::kPixels + uint32_t(i)); });
-      const simd::Pixels d = simd::load(at);
+      const simd::Pixels c = simd::load(texels), d = simd::load(at);
       simd::store(at, simd::drawn_over(c, colour(c, d), d));
     }
     const uint32_t pairs = uint32_t(n) / 2;

@@ -36,8 +36,9 @@ struct AreaColumns {
 
 AreaColumns area_columns() { return {drawState.areaLeft, drawState.areaRight + 1}; }
 
-// False when the row writes nothing.
-bool span_row(const AreaColumns& area, SpanRow& row) {
+// False when the row writes nothing. Always inlined: beside the many pixel loops of this
+// file the compiler would call it, once per row.
+[[gnu::always_inline]] inline bool span_row(const AreaColumns& area, SpanRow& row) {
   const SpanState& s = spanState;
   const bool backFirst = s.backEdge.x <= s.fwdEdge.x;
   row.left = backFirst ? &s.backEdge : &s.fwdEdge;

@@ -89,7 +89,8 @@ struct Channels {
 // Blend over background pixel bk of the foreground levels whose rows are given: the step
 // the two blends below share.
 template <class Px>
-[[gnu::always_inline]] inline uint16_t blend_at_rows(BlendRows t, uint32_t redRow, uint32_t greenRow, uint32_t blueRow, uint16_t bk) {
+[[gnu::always_inline]] inline uint16_t blend_at_rows(BlendRows t, uint32_t redRow, uint32_t greenRow, uint32_t blueRow,
+                                                 uint16_t bk) {
   return uint16_t(t.channel[kChannelRed][redRow | Px::red(bk)] | t.channel[kChannelGreen][greenRow | Px::green(bk)] |
                   t.channel[kChannelBlue][blueRow | Px::blue(bk)]);
 }

@@ -334,32 +334,55 @@ TEST_P(SpanSimdTest, GouraudSpansEqualTheScalarPairs) {
   });
 }
 
-TEST_P(SpanSimdTest, ModulatedSemiTexturedSpansEqualTheScalarRule) {
+TEST_P(SpanSimdTest, TexturedSpansEqualTheScalarRules) {
+  // The fillers that interpolate u and v alone, in every texture and blend mode: a texel of 0
+  // leaves the background; raw texels are written, or blended (8-bit ones only with the mask
+  // bit); modulated ones are written by their modulated levels, or, semi-transparent, blended
+  // by them when they have the mask bit. A 4-bit CLUT said to have no entry 0 is drawn
+  // without the transparency test.
   in_format(GetParam(), [&]<class Px>() {
     random_textures();
-    for (int texMode : {kTex4Bit, kTex8Bit, kTex15Bit})
-      for (int mode = 0; mode < 4; ++mode) {
-        set_texpage((uint32_t(texMode) << 7) | (uint32_t(mode) << 5));
-        spanState.texelBase = texMode == kTex15Bit ? kDisplayPlaneOffset : 0;
-        spanState.clutBase = display_row(500);
-        spanState.premodulated = false;
-        spanState.zero_entry_flag = true;
-        ModRows rows{};
-        check_spans(
-            "modulated semi", fillerSlots.span_tex_mod_semi,
-            [&](SpanEnds& s, std::mt19937& r) {
-              random_uv(s, r);
-              rows = mod_rows(r() % 32, r() % 32, r() % 32);
-              spanState.modRows = rows;
-            },
-            [&](const SpanEnds& s, int32_t x, uint16_t bk) -> uint16_t {
-              const uint16_t c = texMode == kTex4Bit   ? texel_at<kTex4Bit>(s, x, display_row(500))
-                                 : texMode == kTex8Bit ? texel_at<kTex8Bit>(s, x, display_row(500))
-                                                       : texel_at<kTex15Bit>(s, x, nullptr);
-              if (c == 0) return bk;
-              return blend_when_masked<Px>(blend_rows(mode), c, modulate_channels<Px>(rows, c), bk);
-            });
-      }
+    enum Rule { kRaw, kRawUntested, kRawSemi, kModulated, kModulatedSemi };
+    const struct Filler {
+      const char* what;
+      SpanFiller filler;
+      Rule rule;
+    } fillers[] = {{"raw", fillerSlots.span_tex_raw, kRaw},
+                   {"raw, no entry 0", fillerSlots.span_tex_raw, kRawUntested},
+                   {"raw semi", fillerSlots.span_tex_raw_semi, kRawSemi},
+                   {"modulated", fillerSlots.span_tex_mod, kModulated},
+                   {"modulated semi", fillerSlots.span_tex_mod_semi, kModulatedSemi}};
+    for (const Filler& f : fillers)
+      for (int texMode : {kTex4Bit, kTex8Bit, kTex15Bit})
+        for (int mode = 0; mode < 4 && (f.rule != kRawUntested || texMode == kTex4Bit); ++mode) {
+          set_texpage((uint32_t(texMode) << 7) | (uint32_t(mode) << 5));
+          spanState.texelBase = texMode == kTex15Bit ? kDisplayPlaneOffset : 0;
+          spanState.clutBase = display_row(500);
+          spanState.premodulated = false;
+          spanState.zero_entry_flag = f.rule != kRawUntested;
+          const BlendRows t = blend_rows(mode);
+          ModRows rows{};
+          check_spans(
+              f.what, f.filler,
+              [&](SpanEnds& s, std::mt19937& r) {
+                random_uv(s, r);
+                rows = mod_rows(r() % 32, r() % 32, r() % 32);
+                spanState.modRows = rows;
+              },
+              [&](const SpanEnds& s, int32_t x, uint16_t bk) -> uint16_t {
+                const uint16_t c = texMode == kTex4Bit   ? texel_at<kTex4Bit>(s, x, display_row(500))
+                                   : texMode == kTex8Bit ? texel_at<kTex8Bit>(s, x, display_row(500))
+                                                         : texel_at<kTex15Bit>(s, x, nullptr);
+                if (f.rule == kRawUntested) return c;
+                if (c == 0) return bk;
+                switch (f.rule) {
+                  case kRaw: return c;
+                  case kRawSemi: return texMode == kTex8Bit ? blend_when_masked<Px>(t, c, bk) : blend<Px>(t, c, bk);
+                  case kModulated: return modulate<Px>(rows, c);
+                  default: return blend_when_masked<Px>(t, c, modulate_channels<Px>(rows, c), bk);
+                }
+              });
+        }
   });
 }
 

@@ -254,9 +254,9 @@ int main(int argc, char** argv) {
   }
   const size_t fixed = kPluginLoadedFromFile ? 1 : 0;
   if (paths.size() < fixed || paths.size() > fixed + 1) return usage();
-  const std::string library = kPluginLoadedFromFile ? paths[0] : std::string();
+  const std::string library = kPluginLoadedFromFile ? std::filesystem::absolute(paths[0]).string() : std::string();
   const std::string tracePath = paths.size() > fixed ? std::filesystem::absolute(paths.back()).string() : "";
-  // The demo's snapshots land in the output folder.
+  // The demo's snapshots land in the output folder; the paths given are taken from here.
   std::error_code ec;
   std::filesystem::create_directories(out, ec);
   std::filesystem::current_path(out, ec);

@@ -139,10 +139,10 @@ Workload quad_workload(const char* id, const char* label, double target, uint32_
 Workload small_triangles(const char* id, const char* label, double target, bool textured) {
   std::vector<uint32_t> words;
   for (int i = 0; i < 256; ++i) {
-    const int x = (i % 16) * 40, y = (i / 16) * 30;
+    const int x = (i % 16) * 40, y = (i / 16) * 30, u = i % 240;
     if (textured) {
-      words.insert(words.end(), {0x25808080u, xy(x, y), uv(i, 0, kClut), xy(x + 10, y), uv(i + 10, 0, page(0)),
-                                 xy(x, y + 10), uv(i, 10)});
+      words.insert(words.end(), {0x25808080u, xy(x, y), uv(u, 0, kClut), xy(x + 10, y), uv(u + 10, 0, page(0)),
+                                 xy(x, y + 10), uv(u, 10)});
     } else {
       words.insert(words.end(), {0x20C08040u, xy(x, y), xy(x + 10, y), xy(x, y + 10)});
     }

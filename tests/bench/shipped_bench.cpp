@@ -31,10 +31,6 @@ namespace {
 
 const char* const kTool = kPluginLoadedFromFile ? "lumevo_bench_win32" : "lumevo_bench";
 
-// GPUgetUserData's question whether the screen is a 24- or 32-bit one that the plugin draws
-// through an RGB555 display plane.
-constexpr int32_t kAskDeepScreen = 2;
-
 // A round lasts at least this long: the batch of a workload is repeated to fill it.
 constexpr double kRoundSeconds = 0.01;
 
@@ -272,7 +268,7 @@ int main(int argc, char** argv) {
   if (!plugin_start(kTool, library, settings, api)) return 1;
   api.afterFrame = [](uint32_t) { plugin_pump(); };
   uint32_t deep = 0;
-  bool ok = api.getUserData(kAskDeepScreen, &deep, nullptr) == 1 && deep == 1;
+  bool ok = api.getUserData(kUserDataOtherScreen, &deep, nullptr) == 1 && deep == 1;
   if (!ok) std::fprintf(stderr, "%s: the display plane is not RGB555: run on a 24- or 32-bit screen\n", kTool);
 
   if (ok) {

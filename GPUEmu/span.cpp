@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "GPUEmu/colour_simd.h"
 #include "GPUEmu/poly.h"
 
 namespace {
@@ -204,7 +205,7 @@ void span_flat(uint16_t* row, int32_t n) {
   const AreaColumns area = area_columns();
   for (; n > 0; --n, row += kVramWidth) {
     SpanRow sp;
-    if (span_row(area, sp)) std::fill(row + sp.ws, row + sp.we, c);
+    if (span_row(area, sp)) fill_pixels(row + sp.ws, sp.we - sp.ws, c);
     advance_sides<kFieldsX>();
   }
 }

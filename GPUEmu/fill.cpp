@@ -58,13 +58,13 @@ void gp0_copy(const uint32_t* packet) {
 
   // Downward, one row at a time, each row a block move. A copy onto the rows just below its
   // source therefore repeats its first row. Distinct rows never share a pixel, so only a
-  // copy within the same rows to the right of its source, overlapping it, needs the move
-  // that runs backward; every other row is a forward copy.
-  const bool backward = sy == dy && dx > sx && dx < sx + w;
+  // copy within the same rows that overlaps its source needs the move that is correct for
+  // overlap; every other row is a plain copy.
+  const bool overlapping = sy == dy && dx < sx + w && sx < dx + w;
   for (int32_t k = 0; k < h; ++k) {
     uint16_t* src = psxVram + vram_index(uint32_t(sx), uint32_t(sy + k));
     uint16_t* dst = psxVram + vram_index(uint32_t(dx), uint32_t(dy + k));
-    if (backward) {
+    if (overlapping) {
       const size_t bytes = size_t(w) * sizeof(uint16_t);
       std::memmove(dst, src, bytes);
       std::memmove(dst + kDisplayPlaneOffset, src + kDisplayPlaneOffset, bytes);

@@ -86,7 +86,7 @@ struct Lerp {
   int32_t value, step;
 };
 
-Lerp span_lerp(int32_t leftValue, int32_t rightValue, const SpanRow& row, int32_t at) {
+inline Lerp span_lerp(int32_t leftValue, int32_t rightValue, const SpanRow& row, int32_t at) {
   const int32_t step = recip_step(sub_wrap(rightValue, leftValue), row.xr - row.xl);
   return {add_wrap(leftValue, mul_wrap(at - row.xl, step)), step};
 }

@@ -14,8 +14,7 @@
 namespace {
 
 // Runs of every length 1-40 starting at every pixel of a 16-byte group, with room around
-// them (a copy's source may lie up to a group and a pixel after its destination): a store
-// that strays shows in the guards.
+// them: a store that strays shows in the guards.
 constexpr int kMaxRun = 40;
 constexpr int kGuard = 16;
 constexpr int kBufferPixels = kGuard + kStoreLanes + kMaxRun + kGuard;
@@ -84,29 +83,6 @@ TYPED_TEST(StoreTwinTest, CopyEqualsTheScalarTwinAndWritesOnlyTheRun) {
   }
 }
 
-// Within one run, the copy toward lower addresses (what a move to the left within a row
-// needs) gives what a move gives, for every overlap.
-TYPED_TEST(StoreTwinTest, CopyToAnEarlierPlaceInTheSameRunIsAMove) {
-  std::mt19937 rng(13);
-  for (int align = 0; align < kStoreLanes; ++align) {
-    for (int distance = 0; distance <= kStoreLanes + 1; ++distance) {
-      for (int n = 1; n <= kMaxRun; ++n) {
-        Buffer before;
-        for (uint16_t& p : before.pixels) p = random_colour<TypeParam>(rng);
-        Buffer packed = before, scalar = before, moved = before;
-        const int first = kGuard + align;
-        copy_pixels(packed.pixels + first, packed.pixels + first + distance, n);
-        copy_pixels_scalar(scalar.pixels + first, scalar.pixels + first + distance, n);
-        std::memmove(moved.pixels + first, moved.pixels + first + distance, size_t(n) * sizeof(uint16_t));
-        for (int i = 0; i < kBufferPixels; ++i) {
-          ASSERT_EQ(packed.pixels[i], moved.pixels[i]) << align << " " << distance << " " << n << " pixel " << i;
-          ASSERT_EQ(scalar.pixels[i], moved.pixels[i]) << align << " " << distance << " " << n << " pixel " << i;
-        }
-      }
-    }
-  }
-}
-
 // --- The primitives that store through them, in both display types -----------------------
 
 using StoreRowTest = PrimitiveTest;
@@ -145,7 +121,8 @@ TEST_P(StoreRowTest, FillRowsOfEveryLengthAtEveryColumnOfAGroup) {
 }
 
 // A copy within the same rows, left and right by every distance up to a little more than
-// a group, from every column of a group, is a move in both planes.
+// a group (overlapping its source or not), from every column of a group, is a move in both
+// planes.
 TEST_P(StoreRowTest, CopyWithinTheSameRowsIsAMoveAtEveryAlignmentAndDistance) {
   for (int align = 0; align < kStoreLanes; ++align) {
     for (int distance = -(kStoreLanes + 1); distance <= kStoreLanes + 1; ++distance) {
@@ -167,7 +144,7 @@ TEST_P(StoreRowTest, CopyWithinTheSameRowsIsAMoveAtEveryAlignmentAndDistance) {
 // A raw direct sprite copied without the transparency test from texels of the same rows:
 // one that lands to the right of its texels and overlaps them copies them two at a time from
 // the left, each pair read before it is written, so a texel it has already written is read
-// again; one that lands on or to the left of them copies them as they were.
+// again; one that lands on them, to their left or apart copies them as they were.
 TEST_P(StoreRowTest, DirectSpriteOverItsOwnTexels) {
   for (int shift : {-9, -3, -1, 0, 1, 2, 3, 8}) {
     for (int w : {1, 2, 5, 8, 16, 33}) {

@@ -25,6 +25,10 @@ int32_t GPU_CALL GPUshutdown();
 int32_t GPU_CALL GPUopen(PlatWindow window);
 int32_t GPU_CALL GPUclose();
 // Answers a question of the host about the running display: 1 for a known type, else 0.
+// The types: the number of pictures presented so far, and whether the screen is a 24- or
+// 32-bit one whose red is not in the lowest byte.
+constexpr int32_t kUserDataPresentations = 1;
+constexpr int32_t kUserDataOtherScreen = 2;
 int32_t GPU_CALL GPUgetUserData(int32_t type, uint32_t* out, void* unused);
 
 // The configuration dialog, the About box, the self-test.

@@ -27,9 +27,6 @@ enum GpuSite : int32_t {
 constexpr char kTitleSuffix[] = " - F5 for help";
 constexpr int32_t kTitleChars = 200;
 
-constexpr int32_t kUserDataPresentations = 1;
-constexpr int32_t kUserDataOtherScreen = 2;
-
 // The first display of a run: the smaller full-screen mode's size at 16 bits.
 constexpr int32_t kOpenWidth = kFullScreenSmallWidth, kOpenHeight = kFullScreenSmallHeight, kOpenDepth = 16;
 

@@ -3,19 +3,12 @@
 #include <cstring>
 
 #include "GPUEmu/colour_ops.h"
+#include "GPUEmu/colour_simd.h"
 #include "GPUEmu/primitives.h"
 
 namespace {
 
 constexpr int32_t min3(int32_t a, int32_t b, int32_t c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
-
-// One row of n pixels of colour c, two pixels to a 32-bit store and the odd last one alone.
-void fill_row(uint16_t* row, int32_t n, uint16_t c) {
-  const uint32_t pair = uint32_t(c) | (uint32_t(c) << 16);
-  int32_t i = 0;
-  for (; i + 1 < n; i += 2) std::memcpy(row + i, &pair, sizeof pair);
-  if (i < n) row[i] = c;
-}
 
 }  // namespace
 
@@ -44,7 +37,7 @@ void fill_rect(Rect16 rect, uint32_t colourWord, bool clip) {
   const uint16_t c = display_colour(colourWord);
   const int32_t rowLength = draw_row_length();
   uint16_t* row = origin + y0 * rowLength + x0;
-  for (int32_t y = y0; y <= y1; ++y, row += rowLength) fill_row(row, w, c);
+  for (int32_t y = y0; y <= y1; ++y, row += rowLength) fill_pixels(row, w, c);
 }
 
 void gp0_fill(const uint32_t* packet) {
@@ -65,17 +58,19 @@ void gp0_copy(const uint32_t* packet) {
 
   // Downward, one row at a time, each row a block move. A copy onto the rows just below its
   // source therefore repeats its first row. Distinct rows never share a pixel, so only a
-  // copy within the same rows needs the move that is correct for overlap.
-  const size_t bytes = size_t(w) * sizeof(uint16_t);
+  // copy within the same rows that overlaps its source needs the move that is correct for
+  // overlap; every other row is a plain copy.
+  const bool overlapping = sy == dy && dx < sx + w && sx < dx + w;
   for (int32_t k = 0; k < h; ++k) {
     uint16_t* src = psxVram + vram_index(uint32_t(sx), uint32_t(sy + k));
     uint16_t* dst = psxVram + vram_index(uint32_t(dx), uint32_t(dy + k));
-    if (sy == dy) {
+    if (overlapping) {
+      const size_t bytes = size_t(w) * sizeof(uint16_t);
       std::memmove(dst, src, bytes);
       std::memmove(dst + kDisplayPlaneOffset, src + kDisplayPlaneOffset, bytes);
     } else {
-      std::memcpy(dst, src, bytes);
-      std::memcpy(dst + kDisplayPlaneOffset, src + kDisplayPlaneOffset, bytes);
+      copy_pixels(dst, src, w);
+      copy_pixels(dst + kDisplayPlaneOffset, src + kDisplayPlaneOffset, w);
     }
   }
 }

@@ -36,8 +36,16 @@ struct AreaColumns {
 
 AreaColumns area_columns() { return {drawState.areaLeft, drawState.areaRight + 1}; }
 
-// False when the row writes nothing. Always inlined: beside the many pixel loops of this
-// file the compiler would call it, once per row.
+// The written part of the span xl..xr-1.
+struct Written {
+  int32_t ws, we;
+};
+inline Written written_part(const AreaColumns& area, int32_t xl, int32_t xr) {
+  return {std::max(xl, area.first), std::min(xr, area.end)};
+}
+
+// False when the row writes nothing. Always inlined: it is the set-up of every row, and
+// beside the many pixel loops of this file the compiler would otherwise call it.
 [[gnu::always_inline]] inline bool span_row(const AreaColumns& area, SpanRow& row) {
   const SpanState& s = spanState;
   const bool backFirst = s.backEdge.x <= s.fwdEdge.x;
@@ -45,8 +53,9 @@ AreaColumns area_columns() { return {drawState.areaLeft, drawState.areaRight + 1
   row.right = backFirst ? &s.fwdEdge : &s.backEdge;
   row.xl = fx_floor(row.left->x);
   row.xr = fx_floor(row.right->x);
-  row.ws = std::max(row.xl, area.first);
-  row.we = std::min(row.xr, area.end);
+  const Written w = written_part(area, row.xl, row.xr);
+  row.ws = w.ws;
+  row.we = w.we;
   return row.ws < row.we;
 }
 
@@ -79,7 +88,7 @@ struct Lerp {
   int32_t value, step;
 };
 
-Lerp span_lerp(int32_t leftValue, int32_t rightValue, const SpanRow& row, int32_t at) {
+inline Lerp span_lerp(int32_t leftValue, int32_t rightValue, const SpanRow& row, int32_t at) {
   const int32_t step = recip_step(sub_wrap(rightValue, leftValue), row.xr - row.xl);
   return {add_wrap(leftValue, mul_wrap(at - row.xl, step)), step};
 }
@@ -237,15 +246,24 @@ void textured_rows(uint16_t* row, int32_t n, const Path& path, Group&& group, Pi
 // The fillers
 // ---------------------------------------------------------------------------------------
 
+// The sides' columns are stepped in registers and stored back once for the band: the
+// row's stores would otherwise make the compiler reload them from the span state per row.
 template <class Px>
 void span_flat(uint16_t* row, int32_t n) {
-  const uint16_t c = spanState.flatColour;
+  SpanState& s = spanState;
+  const uint16_t c = s.flatColour;
   const AreaColumns area = area_columns();
+  int32_t back = s.backEdge.x, fwd = s.fwdEdge.x;
+  const int32_t backStep = s.backStep.x, fwdStep = s.fwdStep.x;
   for (; n > 0; --n, row += kVramWidth) {
-    SpanRow sp;
-    if (span_row(area, sp)) std::fill(row + sp.ws, row + sp.we, c);
-    advance_sides<kFieldsX>();
+    const bool backFirst = back <= fwd;
+    const Written w = written_part(area, fx_floor(backFirst ? back : fwd), fx_floor(backFirst ? fwd : back));
+    if (w.ws < w.we) fill_pixels(row + w.ws, w.we - w.ws, c);
+    back = add_wrap(back, backStep);
+    fwd = add_wrap(fwd, fwdStep);
   }
+  s.backEdge.x = back;
+  s.fwdEdge.x = fwd;
 }
 
 template <class Px>

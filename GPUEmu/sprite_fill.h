@@ -203,10 +203,14 @@ void fill_rows(const Target& t, const Texels& texels, const Colour& colour) {
   for_each_row(t, texels, FillPiece<Colour>{colour});
 }
 
-// 15-bit texels copied with no transparency test, two to a 32-bit move and the odd last
-// one alone.
+// 15-bit texels copied with no transparency test. The texels come from the display plane
+// the sprite is drawn into, so a row may overlap its own texture row; such a row is copied
+// two at a time from the left, each pair read before it is written (to the right of its
+// texels, the texels it has already written are read again), the odd last one alone. Every
+// other row is a plain copy.
 struct CopyPiece {
   void operator()(uint16_t* dst, int32_t n, const DirectRow row) const {
+    if (dst + n <= row.pixels || dst >= row.pixels + n) return copy_pixels(dst, row.pixels, n);
     const uint32_t pairs = uint32_t(n) / 2;
     for (uint32_t p = 0; p < pairs; ++p) {
       uint32_t two;

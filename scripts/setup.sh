@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, only where missing, every package the two builds and their tests need on a
-# Debian machine (12 or later). Silent when everything is already there.
+# Debian machine (12 or later), and any further packages named as arguments (a script's own
+# needs). Silent when everything is already there.
 set -euo pipefail
 
 packages=(
@@ -35,7 +36,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   echo "setup: adding the i386 architecture" >&2
   "${sudo_cmd[@]}" dpkg --add-architecture i386
 fi
-install_missing "${packages[@]}"
+install_missing "${packages[@]}" "$@"
 
 # The fuzzers' runtime (libFuzzer and the sanitizers) comes with the clang release in use,
 # packaged under its major version.

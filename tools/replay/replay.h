@@ -20,6 +20,7 @@ struct ReplayApi {
   void(GPU_CALL* setMode)(uint32_t);
   int32_t(GPU_CALL* dmaChain)(uint32_t*, uint32_t);
   void(GPU_CALL* updateLace)();
+  int32_t(GPU_CALL* getUserData)(int32_t, uint32_t*, void*);
 
   // Host side: a key-down message to the host window, the held modifiers, and a hook after
   // every vertical blank (frame numbers count from 1).

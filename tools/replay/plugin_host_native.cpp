@@ -1,0 +1,86 @@
+// The host tools' plugin natively: linked in, on the simulated platform, headless.
+#include <cstdio>
+#include <vector>
+
+#include "GPU/present.h"
+#include "GPUEmu/poly.h"
+#include "platform/sim/sim.h"
+#include "tools/replay/plugin_host.h"
+
+const bool kPluginLoadedFromFile = false;
+
+namespace {
+
+PlatWindow window = nullptr;
+
+uint32_t channel(uint32_t pixel, uint32_t mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  const uint32_t value = (pixel & mask) >> shift, max = mask >> shift;
+  return value * 255 / max;
+}
+
+}  // namespace
+
+bool plugin_start(const char* tool, const std::string&, const HostSettings& settings, ReplayApi& api) {
+  SIM_Reset();
+  if (settings.deepDesktop) SIM_SetDesktop(1024, 768, kSimBgr32);
+  if (!settings.defaults) {
+    SIM_RegSet(kConfigKey, "Start Full-screen", settings.fullScreen ? 1 : 0);
+    SIM_RegSet(kConfigKey, "Enable Frame-skip", 0);
+    SIM_RegSet(kConfigKey, "Blit Mode", 0);
+    if (!settings.vsync) SIM_RegSet(kConfigKey, "Enable VSync", 0);
+  }
+  window = SIM_CreateWindow("Lumevo replay", PLAT_WS_OVERLAPPEDWINDOW | PLAT_WS_VISIBLE, 0, 0, 660, 520);
+
+  api.writeData = GPUwriteData;
+  api.readData = GPUreadData;
+  api.writeStatus = GPUwriteStatus;
+  api.readStatus = GPUreadStatus;
+  api.getMode = GPUgetMode;
+  api.setMode = GPUsetMode;
+  api.dmaChain = GPUdmaChain;
+  api.updateLace = GPUupdateLace;
+  api.getUserData = GPUgetUserData;
+  api.keyDown = [](uint32_t key) { SIM_SendMessage(window, PLAT_WM_KEYDOWN, key, 0); };
+  api.modifiers = [](uint8_t bits) {
+    SIM_SetKeyDown(PLAT_VK_SHIFT, bits & trace::kShift);
+    SIM_SetKeyDown(PLAT_VK_CONTROL, bits & trace::kCtrl);
+  };
+  api.polygons = [] { return poly_counter; };
+
+  if (GPUinit() != 0 || GPUopen(window) != 0) {
+    std::fprintf(stderr, "%s: the plugin did not open its display\n", tool);
+    return false;
+  }
+  return true;
+}
+
+size_t plugin_stop(const char*) {
+  GPUclose();
+  GPUshutdown();
+  return 0;
+}
+
+void plugin_pump() {}
+
+void plugin_screenshot(const char* tool, uint32_t frame) {
+  PlatRect client{};
+  PLAT_WindowGetClientRect(window, &client);
+  int32_t x0 = 0, y0 = 0;
+  PLAT_WindowClientToScreen(window, &x0, &y0);
+  const int32_t w = client.right - client.left, h = client.bottom - client.top;
+  const SimScreen screen = SIM_Screen();
+  std::vector<uint32_t> rgb(size_t(w) * size_t(h));
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t p = SIM_ScreenPixel(x0 + x, y0 + y);
+      rgb[size_t(y) * size_t(w) + size_t(x)] = (channel(p, screen.format.redMask) << 16) |
+                                                (channel(p, screen.format.greenMask) << 8) |
+                                                channel(p, screen.format.blueMask);
+    }
+  char name[32];
+  std::snprintf(name, sizeof name, "screen%04u.bmp", static_cast<unsigned>(frame));
+  if (!write_bmp(name, w, h, rgb)) std::fprintf(stderr, "%s: cannot write %s\n", tool, name);
+}

@@ -1,0 +1,109 @@
+// The host tools' plugin on Windows: gpuLumevo.dll loaded at run time, its exports found by
+// name, a top-level window of the host's, and the watch on message boxes (they are modal and
+// would stop an unattended run for good).
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "GPU/present.h"
+#include "platform/host.h"
+#include "tools/replay/plugin_host.h"
+
+const bool kPluginLoadedFromFile = true;
+
+namespace {
+
+PlatWindow window = nullptr;
+HostLibrary library = nullptr;
+int32_t(GPU_CALL* close)() = nullptr;
+int32_t(GPU_CALL* shutdown)() = nullptr;
+
+template <class Fn>
+bool bind(const char* tool, const char* name, Fn& fn) {
+  fn = reinterpret_cast<Fn>(HOST_Symbol(library, name));
+  if (!fn) std::fprintf(stderr, "%s: the library has no export %s\n", tool, name);
+  return fn != nullptr;
+}
+
+// Every box the watch closed, printed with its caption and text on one line.
+size_t report_boxes(const char* tool) {
+  const std::vector<HostMessageBox> boxes = HOST_MessageBoxesSeen();
+  for (const HostMessageBox& box : boxes) {
+    std::string text;
+    for (char c : box.text) text += c == '\n' ? std::string("\\n") : std::string(1, c);
+    std::fprintf(stderr, "%s: message box \"%s\": \"%s\"\n", tool, box.caption.c_str(), text.c_str());
+  }
+  return boxes.size();
+}
+
+}  // namespace
+
+bool plugin_start(const char* tool, const std::string& path, const HostSettings& settings, ReplayApi& api) {
+  if (!HOST_WatchMessageBoxes()) {
+    std::fprintf(stderr, "%s: cannot watch for message boxes\n", tool);
+    return false;
+  }
+  const std::string dll = std::filesystem::absolute(path).string();
+  library = HOST_LoadLibrary(dll.c_str());
+  if (!library) {
+    std::fprintf(stderr, "%s: cannot load %s\n", tool, dll.c_str());
+    return false;
+  }
+  int32_t(GPU_CALL * init)() = nullptr;
+  int32_t(GPU_CALL * open)(PlatWindow) = nullptr;
+  const bool ok = bind(tool, "GPUinit", init) && bind(tool, "GPUopen", open) && bind(tool, "GPUclose", close) &&
+                  bind(tool, "GPUshutdown", shutdown) && bind(tool, "GPUwriteData", api.writeData) &&
+                  bind(tool, "GPUreadData", api.readData) && bind(tool, "GPUwriteStatus", api.writeStatus) &&
+                  bind(tool, "GPUreadStatus", api.readStatus) && bind(tool, "GPUgetMode", api.getMode) &&
+                  bind(tool, "GPUsetMode", api.setMode) && bind(tool, "GPUdmaChain", api.dmaChain) &&
+                  bind(tool, "GPUupdateLace", api.updateLace) && bind(tool, "GPUgetUserData", api.getUserData);
+  if (!ok) return false;
+
+  if (settings.defaults) {
+    HOST_RegDeleteKey(kConfigKey);
+  } else if (PlatKey key = PLAT_RegCreate(kConfigKey)) {
+    PLAT_RegSetDword(key, "Start Full-screen", settings.fullScreen ? 1 : 0);
+    PLAT_RegSetDword(key, "Enable Frame-skip", 0);
+    PLAT_RegSetDword(key, "Blit Mode", 0);
+    if (!settings.vsync) PLAT_RegSetDword(key, "Enable VSync", 0);
+    PLAT_RegClose(key);
+  }
+  window = HOST_CreateWindow("Lumevo replay", 0, 0, 660, 520);
+  api.keyDown = [](uint32_t key) {
+    PLAT_WindowPostMessage(window, PLAT_WM_KEYDOWN, key, 0);
+    HOST_PumpMessages();
+  };
+  api.modifiers = [](uint8_t bits) {
+    HOST_SetKeyHeld(PLAT_VK_SHIFT, bits & trace::kShift);
+    HOST_SetKeyHeld(PLAT_VK_CONTROL, bits & trace::kCtrl);
+  };
+
+  if (init() != 0 || open(window) != 0) {
+    std::fprintf(stderr, "%s: the plugin did not open its display\n", tool);
+    report_boxes(tool);
+    return false;
+  }
+  HOST_PumpMessages();
+  return true;
+}
+
+size_t plugin_stop(const char* tool) {
+  close();
+  shutdown();
+  HOST_DestroyWindow(window);
+  HOST_FreeLibrary(library);
+  return report_boxes(tool);
+}
+
+void plugin_pump() { HOST_PumpMessages(); }
+
+void plugin_screenshot(const char* tool, uint32_t frame) {
+  PlatRect client{};
+  PLAT_WindowGetClientRect(window, &client);
+  const int32_t w = client.right - client.left, h = client.bottom - client.top;
+  std::vector<uint32_t> rgb(size_t(w) * size_t(h));
+  char name[32];
+  std::snprintf(name, sizeof name, "screen%04u.bmp", static_cast<unsigned>(frame));
+  if (w <= 0 || h <= 0 || !HOST_ReadClient(window, 0, 0, w, h, rgb.data()) || !write_bmp(name, w, h, rgb))
+    std::fprintf(stderr, "%s: cannot write %s\n", tool, name);
+}

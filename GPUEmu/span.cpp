@@ -205,12 +205,14 @@ void rows_ahead(uint16_t* row, int32_t n, Prepare&& prepare, Draw&& draw) {
   if (cur.pixels > 0) draw(row + cur.ws, cur.values, cur.pixels);
 }
 
-// Draws the pixels from dst eight at a time while eight are left: fetches their texels from
-// a path (colours8) and draws them with group(dst, texels); u and v step on past them.
+// Draws the pixels from dst eight at a time while eight are left, if there are at least
+// `fewest`: fetches their texels from a path (colours8) and draws them with
+// group(dst, texels); u and v step on past them.
 template <class Path, class Group>
-inline void texel_groups(uint16_t*& at, int32_t& pixels, Lerp& u, Lerp& v, const Path& path, Group&& group) {
+inline void texel_groups(uint16_t*& at, int32_t& pixels, Lerp& u, Lerp& v, const Path& path, Group&& group,
+                         int32_t fewest = simd::kPixels) {
+  if (pixels < fewest) return;
   const int32_t groups = pixels / simd::kPixels;
-  if (groups == 0) return;
   simd::Ramp us = simd::ramp(u.value, u.step), vs = simd::ramp(v.value, v.step);
   for (int32_t k = 0; k < groups; ++k, at += simd::kPixels) group(at, path.colours8(us, vs));
   const int32_t done = groups * simd::kPixels;
@@ -223,7 +225,8 @@ inline void texel_groups(uint16_t*& at, int32_t& pixels, Lerp& u, Lerp& v, const
 // time, their texels are fetched from `path` and drawn by `group(dst, texels)`;
 // `pixel(dst, u, v)` draws each pixel left over.
 template <class Path, class Group, class Pixel>
-void textured_rows(uint16_t* row, int32_t n, const Path& path, Group&& group, Pixel&& pixel) {
+void textured_rows(uint16_t* row, int32_t n, const Path& path, Group&& group, Pixel&& pixel,
+                   int32_t fewest = simd::kPixels) {
   struct UV {
     Lerp u, v;
   };
@@ -233,7 +236,7 @@ void textured_rows(uint16_t* row, int32_t n, const Path& path, Group&& group, Pi
         return UV{span_lerp(sp.left->u, sp.right->u, sp, sp.ws), span_lerp(sp.left->v, sp.right->v, sp, sp.ws)};
       },
       [&](uint16_t* at, UV uv, int32_t pixels) {
-        texel_groups(at, pixels, uv.u, uv.v, path, group);
+        texel_groups(at, pixels, uv.u, uv.v, path, group, fewest);
         for (; pixels > 0; --pixels, ++at) {
           pixel(at, uv.u.value, uv.v.value);
           uv.u.value = add_wrap(uv.u.value, uv.u.step);
@@ -375,6 +378,9 @@ void span_gouraud_semi(uint16_t* row, int32_t n) {
 template <class Px>
 void span_tex_raw(uint16_t* row, int32_t n) {
   const bool test = drawState.texMode != kTex4Bit || spanState.zero_entry_flag;
+  // Raw texels have no colour work to share: a row draws groups only when it has two, as a
+  // single group's set-up cost the 32-bit build's small triangles a quarter of their speed.
+  constexpr int32_t kFewest = 2 * simd::kPixels;
   with_texture_path([&](auto path) {
     if (test) {
       textured_rows(
@@ -382,12 +388,13 @@ void span_tex_raw(uint16_t* row, int32_t n) {
           [&](uint16_t* at, auto texels) { simd::store(at, simd::drawn_over(texels, texels, simd::load(at))); },
           [&](uint16_t* at, int32_t u, int32_t v) {
             if (const uint16_t c = path.colour(u, v)) *at = c;
-          });
+          },
+          kFewest);
     } else {
       // No transparent CLUT entry: every texel is drawn.
       textured_rows(
           row, n, path, [&](uint16_t* at, auto texels) { simd::store(at, texels); },
-          [&](uint16_t* at, int32_t u, int32_t v) { *at = path.colour(u, v); });
+          [&](uint16_t* at, int32_t u, int32_t v) { *at = path.colour(u, v); }, kFewest);
     }
   });
 }

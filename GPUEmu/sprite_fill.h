@@ -99,9 +99,11 @@ struct DirectTexels {
 // eight pixels written for eight texels over eight pixels (any texel 0 is dealt with by the
 // loop).
 
+// Raw texels have no colour work to share between eight pixels: drawn in groups, 4-bit
+// sprites ran at a third of their speed on the 32-bit build.
 struct RawColour {
+  static constexpr bool kGroups = false;
   uint16_t operator()(uint16_t c, uint16_t) const { return c; }
-  simd::Pixels operator()(simd::Pixels c, simd::Pixels) const { return c; }
 };
 
 template <class Px>
@@ -168,6 +170,13 @@ inline void put(uint16_t* p, uint16_t c, const Colour& colour) {
   if (c != 0) *p = colour(c, *p);
 }
 
+// Whether a colour case draws eight pixels at a time; all but the raw one do.
+template <class Colour>
+constexpr bool grouped() {
+  if constexpr (requires { Colour::kGroups; }) return Colour::kGroups;
+  else return true;
+}
+
 // Pixels from the left, texels fetched in pairs: eight pixels at a time drawn together,
 // then the pairs left over and the odd last one alone.
 template <class Colour>
@@ -176,17 +185,20 @@ struct FillPiece {
   template <class Row>
   void operator()(uint16_t* dst, int32_t n, const Row row) const {
     constexpr uint32_t kGroupPairs = simd::kPixels / 2;
-    const uint32_t groups = uint32_t(n) / simd::kPixels;
-    for (uint32_t k = 0; k < groups; ++k) {
-      alignas(16) uint16_t texels[simd::kPixels];
-      for (uint32_t q = 0; q < kGroupPairs; ++q) {
-        const TexelPair two = row.pair(k * kGroupPairs + q);
-        texels[2 * q] = two.left;
-        texels[2 * q + 1] = two.right;
+    uint32_t groups = 0;
+    if constexpr (grouped<Colour>()) {
+      groups = uint32_t(n) / simd::kPixels;
+      for (uint32_t k = 0; k < groups; ++k) {
+        alignas(16) uint16_t texels[simd::kPixels];
+        for (uint32_t q = 0; q < kGroupPairs; ++q) {
+          const TexelPair two = row.pair(k * kGroupPairs + q);
+          texels[2 * q] = two.left;
+          texels[2 * q + 1] = two.right;
+        }
+        uint16_t* at = dst + k * simd::kPixels;
+        const simd::Pixels c = simd::load(texels), d = simd::load(at);
+        simd::store(at, simd::drawn_over(c, colour(c, d), d));
       }
-      uint16_t* at = dst + k * simd::kPixels;
-      const simd::Pixels c = simd::load(texels), d = simd::load(at);
-      simd::store(at, simd::drawn_over(c, colour(c, d), d));
     }
     const uint32_t pairs = uint32_t(n) / 2;
     for (uint32_t p = groups * kGroupPairs; p < pairs; ++p) {

@@ -205,15 +205,20 @@ void prepare(const ReplayApi& api) {
 
 // The demo replayed without the wait at the blanks: frames per second, best of the rounds.
 bool demo_rate(const ReplayApi& api, const std::string& path, int rounds, double& fps) {
-  trace::Trace t;
+  trace::Reader t;
   std::string error;
-  if (!trace::load(path, t, error)) {
+  if (!t.open(path, error) || !t.check(error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
   }
   fps = 0;
   for (int r = 0; r < rounds; ++r) {
+    if (r > 0) t.rewind();
     const ReplayStats s = replay(t, api);
+    if (!s.error.empty()) {
+      std::fprintf(stderr, "%s\n", s.error.c_str());
+      return false;
+    }
     if (s.mismatches) {
       std::fprintf(stderr, "%s: the replay of %s read %u values that differ from the recording\n", kTool,
                    path.c_str(), s.mismatches);

@@ -1,20 +1,26 @@
 // The replay tools' trace reader on arbitrary files: it accepts or refuses, never reads past
-// the input.
+// the input. The file is read from memory through a small buffer, so records straddle its
+// pieces; a trace the checking pass accepts plays to its end without a fault.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tools/trace/trace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::vector<uint8_t> file(data, data + size);
-  trace::Trace t;
+  trace::Reader reader(61);
+  reader.open(data, size);
   std::string error;
-  if (trace::parse(file, t, error)) {
-    // Every payload a record names lies inside the file.
-    for (const trace::Record& r : t.records) {
-      if (r.type == trace::Type::Gp0Words && r.count) (void)t.word(r, r.count - 1);
-      if (r.type == trace::Type::RamWrite && r.count) (void)t.bytes(r)[r.count - 1];
-    }
+  if (!reader.check(error)) return 0;
+  std::vector<uint8_t> ram(trace::kRamBytes);
+  trace::Record r;
+  uint64_t payload = 0;
+  while (reader.next(r)) {
+    if (r.type == trace::Type::Gp0Words)
+      for (uint32_t i = 0; i < r.count; ++i) payload += reader.word();
+    if (r.type == trace::Type::RamWrite) reader.bytes(ram.data() + r.value, r.count);
   }
+  if (!reader.error().empty() || reader.checked_bytes() != size) std::abort();
+  (void)payload;
   return 0;
 }

@@ -153,30 +153,35 @@ namespace {
 // --- The demo trace as calls ---------------------------------------------------------------
 
 bool load_demo(const std::string& path, Stream& out) {
-  trace::Trace t;
+  trace::Reader t;
   std::string error;
-  if (!trace::load(path, t, error)) {
+  if (!t.open(path, error) || !t.check(error)) {
     std::fprintf(stderr, "make_seeds: %s: %s\n", path.c_str(), error.c_str());
     return false;
   }
   std::vector<uint32_t> ram(kHostRamWords, 0);
-  for (const trace::Record& r : t.records) {
+  trace::Record r;
+  while (t.next(r)) {
     switch (r.type) {
       case trace::Type::Gp0Word: out.push_back(make(Kind::Gp0, r.value)); break;
       case trace::Type::Gp0Words:
-        for (uint32_t i = 0; i < r.count; ++i) out.push_back(make(Kind::Gp0, t.word(r, i)));
+        for (uint32_t i = 0; i < r.count; ++i) out.push_back(make(Kind::Gp0, t.word()));
         break;
       case trace::Type::Gp1Word: out.push_back(make(Kind::Gp1, r.value)); break;
       case trace::Type::ReadData: out.push_back(make(Kind::ReadData, r.value)); break;
       case trace::Type::ReadStatus: out.push_back(make(Kind::ReadStatus, r.value)); break;
       case trace::Type::GetMode: out.push_back(make(Kind::GetMode, r.value)); break;
       case trace::Type::SetMode: out.push_back(make(Kind::SetMode, r.value)); break;
-      case trace::Type::RamWrite: std::memcpy(reinterpret_cast<uint8_t*>(ram.data()) + r.value, t.bytes(r), r.count); break;
+      case trace::Type::RamWrite: t.bytes(reinterpret_cast<uint8_t*>(ram.data()) + r.value, r.count); break;
       case trace::Type::DmaChain: out.push_back(list_call(ram.data(), r.value)); break;
       case trace::Type::VBlank: out.push_back(make(Kind::VBlank)); break;
       case trace::Type::KeyDown: out.push_back(make(Kind::Key, r.value)); break;
       case trace::Type::Modifiers: out.push_back(make(Kind::Modifiers, r.value)); break;
     }
+  }
+  if (!t.error().empty()) {
+    std::fprintf(stderr, "make_seeds: %s: %s\n", path.c_str(), t.error().c_str());
+    return false;
   }
   return true;
 }

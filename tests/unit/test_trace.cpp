@@ -1,12 +1,17 @@
 // The trace file format: every record type round trip, and damaged files of every kind
-// ending in a one-line error that names the offset.
+// ending in a one-line error that names the offset, all read through buffers of several
+// sizes (down to one byte), so that records straddle every boundary between the pieces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "tests/unit/test_support.h"
+#include "tools/replay/replay.h"
 #include "tools/trace/trace.h"
 
 namespace {
@@ -35,56 +40,130 @@ trace::Writer every_record(std::vector<size_t>* starts = nullptr) {
   return w;
 }
 
+// The buffer sizes every file is read through: a byte, sizes smaller than one record and
+// than the whole fixture, and the tools' own.
+const size_t kBuffers[] = {1, 3, 64, trace::Reader::kDefaultBufferBytes};
+
+// A trace as the playing pass hands it out, each record with its payload.
+struct Played {
+  std::vector<trace::Record> records;
+  std::vector<std::vector<uint32_t>> words;  // of each record (empty but for Gp0Words)
+  std::vector<std::vector<uint8_t>> bytes;   // of each record (empty but for RamWrite)
+};
+
+// The checking pass over `file` in memory, and on success the playing pass.
+bool read_all(const std::vector<uint8_t>& file, size_t buffer, Played& out, std::string& error) {
+  trace::Reader reader(buffer);
+  reader.open(file.data(), file.size());
+  if (!reader.check(error)) return false;
+  EXPECT_EQ(reader.checked_bytes(), file.size());
+  trace::Record r;
+  while (reader.next(r)) {
+    out.records.push_back(r);
+    out.words.emplace_back();
+    out.bytes.emplace_back();
+    if (r.type == Type::Gp0Words)
+      for (uint32_t i = 0; i < r.count; ++i) out.words.back().push_back(reader.word());
+    if (r.type == Type::RamWrite) {
+      out.bytes.back().resize(r.count);
+      reader.bytes(out.bytes.back().data(), r.count);
+    }
+  }
+  error = reader.error();
+  return error.empty();
+}
+bool check(const std::vector<uint8_t>& file, size_t buffer, std::string& error) {
+  trace::Reader reader(buffer);
+  reader.open(file.data(), file.size());
+  return reader.check(error);
+}
+
 TEST(TraceFormat, EveryRecordRoundTrips) {
   const trace::Writer w = every_record();
-  trace::Trace t;
-  std::string error;
-  ASSERT_TRUE(trace::parse(w.bytes(), t, error)) << error;
-  ASSERT_EQ(t.records.size(), 12u);
-  const Type types[] = {Type::Gp0Word, Type::Gp0Words, Type::Gp1Word, Type::ReadData, Type::ReadStatus, Type::GetMode,
-                        Type::SetMode, Type::RamWrite, Type::DmaChain, Type::VBlank, Type::KeyDown, Type::Modifiers};
-  for (size_t i = 0; i < 12; ++i) EXPECT_EQ(t.records[i].type, types[i]) << i;
-  EXPECT_EQ(t.records[0].value, 0xE1000123u);
-  EXPECT_EQ(t.records[1].count, 4u);
-  EXPECT_EQ(t.word(t.records[1], 3), 0x7FFF001Fu);
-  EXPECT_EQ(t.records[2].value, 0x08000001u);
-  EXPECT_EQ(t.records[3].value, 0x12345678u);
-  EXPECT_EQ(t.records[6].value, 3u);
-  EXPECT_EQ(t.records[7].value, 0x1FFFFAu);
-  EXPECT_EQ(t.records[7].count, 6u);
-  EXPECT_EQ(t.bytes(t.records[7])[5], 6);
-  EXPECT_EQ(t.records[10].value, 0x77u);
-  EXPECT_EQ(t.records[11].value, uint32_t(trace::kShift | trace::kCtrl));
+  for (const size_t buffer : kBuffers) {
+    SCOPED_TRACE(buffer);
+    Played t;
+    std::string error;
+    ASSERT_TRUE(read_all(w.bytes(), buffer, t, error)) << error;
+    ASSERT_EQ(t.records.size(), 12u);
+    const Type types[] = {Type::Gp0Word, Type::Gp0Words, Type::Gp1Word, Type::ReadData, Type::ReadStatus, Type::GetMode,
+                          Type::SetMode, Type::RamWrite, Type::DmaChain, Type::VBlank, Type::KeyDown, Type::Modifiers};
+    for (size_t i = 0; i < 12; ++i) EXPECT_EQ(t.records[i].type, types[i]) << i;
+    EXPECT_EQ(t.records[0].value, 0xE1000123u);
+    EXPECT_EQ(t.records[1].count, 4u);
+    EXPECT_EQ(t.words[1], (std::vector<uint32_t>{0xA0000000u, 0x00000000u, 0x00010002u, 0x7FFF001Fu}));
+    EXPECT_EQ(t.records[2].value, 0x08000001u);
+    EXPECT_EQ(t.records[3].value, 0x12345678u);
+    EXPECT_EQ(t.records[6].value, 3u);
+    EXPECT_EQ(t.records[7].value, 0x1FFFFAu);
+    EXPECT_EQ(t.records[7].count, 6u);
+    EXPECT_EQ(t.bytes[7], (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(t.records[10].value, 0x77u);
+    EXPECT_EQ(t.records[11].value, uint32_t(trace::kShift | trace::kCtrl));
+  }
+}
+
+TEST(TraceFormat, UnreadPayloadsAreSkipped) {
+  // A player may leave a payload unread, or read part of it; the next record is still found.
+  trace::Writer w;
+  const uint8_t ram[100] = {9};
+  w.gp0(std::vector<uint32_t>(50, 0x11111111u));
+  w.ram_write(0, ram, sizeof ram);
+  w.gp0(std::vector<uint32_t>{1, 2, 3});
+  w.gp1(0x05000000u);
+  for (const size_t buffer : kBuffers) {
+    trace::Reader reader(buffer);
+    reader.open(w.bytes().data(), w.bytes().size());
+    std::string error;
+    ASSERT_TRUE(reader.check(error)) << error;
+    trace::Record r;
+    ASSERT_TRUE(reader.next(r));
+    ASSERT_TRUE(reader.next(r));
+    uint8_t first[1];
+    reader.bytes(first, 1);
+    EXPECT_EQ(first[0], 9);
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(reader.word(), 1u);
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(r.type, Type::Gp1Word) << buffer;
+    EXPECT_EQ(r.value, 0x05000000u) << buffer;
+    EXPECT_FALSE(reader.next(r));
+    EXPECT_EQ(reader.error(), "") << buffer;
+  }
 }
 
 TEST(TraceFormat, HeaderAloneIsAnEmptyTrace) {
-  trace::Trace t;
-  std::string error;
-  ASSERT_TRUE(trace::parse(trace::Writer().bytes(), t, error)) << error;
-  EXPECT_TRUE(t.records.empty());
+  for (const size_t buffer : kBuffers) {
+    Played t;
+    std::string error;
+    ASSERT_TRUE(read_all(trace::Writer().bytes(), buffer, t, error)) << error;
+    EXPECT_TRUE(t.records.empty());
+  }
 }
 
 TEST(TraceFormat, TruncationAnywhereIsReportedAtItsRecord) {
   std::vector<size_t> starts;
   const std::vector<uint8_t> full = every_record(&starts).bytes();
-  for (size_t cut = 0; cut < full.size(); ++cut) {
-    std::vector<uint8_t> file(full.begin(), full.begin() + long(cut));
-    trace::Trace t;
-    std::string error;
-    const bool boundary = cut >= trace::kHeaderBytes &&
-                          (std::find(starts.begin(), starts.end(), cut) != starts.end());
-    const bool ok = trace::parse(file, t, error);
-    if (boundary) {
-      EXPECT_TRUE(ok) << "a cut between records leaves a shorter, valid trace: " << error;
-      continue;
+  for (const size_t buffer : kBuffers) {
+    for (size_t cut = 0; cut < full.size(); ++cut) {
+      std::vector<uint8_t> file(full.begin(), full.begin() + long(cut));
+      std::string error;
+      const bool boundary = cut >= trace::kHeaderBytes &&
+                            (std::find(starts.begin(), starts.end(), cut) != starts.end());
+      const bool ok = check(file, buffer, error);
+      if (boundary) {
+        EXPECT_TRUE(ok) << "a cut between records leaves a shorter, valid trace: " << error;
+        continue;
+      }
+      ASSERT_FALSE(ok) << "cut at " << cut << ", buffer " << buffer;
+      EXPECT_EQ(error.find('\n'), std::string::npos);
+      // The error names the start of the record that was cut (or the header).
+      size_t named = cut < trace::kHeaderBytes ? cut : 0;
+      for (size_t s : starts)
+        if (s < cut) named = s;
+      EXPECT_NE(error.find("offset " + std::to_string(named) + ":"), std::string::npos)
+          << cut << ", buffer " << buffer << ": " << error;
     }
-    ASSERT_FALSE(ok) << "cut at " << cut;
-    EXPECT_EQ(error.find('\n'), std::string::npos);
-    // The error names the start of the record that was cut (or the header).
-    size_t named = cut < trace::kHeaderBytes ? cut : 0;
-    for (size_t s : starts)
-      if (s < cut) named = s;
-    EXPECT_NE(error.find("offset " + std::to_string(named) + ":"), std::string::npos) << cut << ": " << error;
   }
 }
 
@@ -127,26 +206,173 @@ TEST(TraceFormat, DamagedFilesGiveClearErrors) {
        "offset 16: word count 2147483647 exceeds the limit"},
       {"word count past the end", after_header({2, 0x00, 0x10, 0x00, 0x00, 1, 2, 3, 4}),
        "offset 16: record truncated (16384 bytes of words needed, 4 left)"},
+      {"RAM bytes past the end", after_header({8, 0, 0, 0, 0, 9, 0, 0, 0, 1, 2}),
+       "offset 16: record truncated (9 bytes of RAM needed, 2 left)"},
       {"RAM write past the image", ram_write_past_the_image(),
        "offset 16: RAM write of 2 bytes at 2097151 reaches past the 2 MiB RAM image"},
+      {"empty RAM write past the image", after_header({8, 1, 0, 0x20, 0, 0, 0, 0, 0}),
+       "offset 16: RAM write of 0 bytes at 2097153 reaches past the 2 MiB RAM image"},
       {"RAM write with a huge count", after_header({8, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}),
        "offset 16: RAM write of 4294967295 bytes at 0 reaches past"},
       {"modifier bits", unknown_modifier(), "offset 16: unknown modifier bits 4"},
   };
   for (const Case& c : cases) {
-    trace::Trace t;
+    for (const size_t buffer : kBuffers) {
+      std::string error;
+      EXPECT_FALSE(check(c.file, buffer, error)) << c.name;
+      EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ", buffer " << buffer << ": " << error;
+      EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST(TraceFormat, RecordsAtTheLimitsAreAccepted) {
+  const auto ram_write = [](uint32_t address, uint32_t count) {
+    trace::Writer w;
+    const std::vector<uint8_t> bytes(count, 0xAB);
+    w.ram_write(address, bytes.data(), count);
+    return w.bytes();
+  };
+  const struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    uint32_t count;
+  } cases[] = {
+      {"an empty RAM write at the image's end", ram_write(trace::kRamBytes, 0), 0},
+      {"a RAM write up to the image's end", ram_write(trace::kRamBytes - 3, 3), 3},
+      {"the whole image", ram_write(0, trace::kRamBytes), trace::kRamBytes},
+      {"the most words in one record",
+       [] {
+         trace::Writer w;
+         w.gp0(std::vector<uint32_t>(trace::kMaxWordsPerRecord, 0xE1000000u));
+         return w.bytes();
+       }(),
+       trace::kMaxWordsPerRecord},
+  };
+  for (const Case& c : cases) {
+    Played t;
     std::string error;
-    EXPECT_FALSE(trace::parse(c.file, t, error)) << c.name;
-    EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+    ASSERT_TRUE(read_all(c.file, 64, t, error)) << c.name << ": " << error;
+    ASSERT_EQ(t.records.size(), 1u) << c.name;
+    EXPECT_EQ(t.records[0].count, c.count) << c.name;
   }
 }
 
 TEST(TraceFormat, MissingFileIsReported) {
-  trace::Trace t;
+  trace::Reader reader;
   std::string error;
-  EXPECT_FALSE(trace::load("no/such/trace.lmv", t, error));
+  EXPECT_FALSE(reader.open("no/such/trace.lmv", error));
   EXPECT_NE(error.find("cannot open no/such/trace.lmv"), std::string::npos);
+}
+
+// A file on disk, read in pieces of 64 bytes.
+class TraceFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder_);
+    path_ = (folder_ / "t.trace").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  const std::filesystem::path folder_ = private_folder();
+  std::string path_;
+};
+
+TEST_F(TraceFile, IsCheckedAndPlayedInPieces) {
+  std::vector<size_t> starts;
+  const trace::Writer w = every_record(&starts);
+  ASSERT_TRUE(w.save(path_));
+  trace::Reader reader(64);
+  std::string error;
+  ASSERT_TRUE(reader.open(path_, error)) << error;
+  ASSERT_TRUE(reader.check(error)) << error;
+  EXPECT_EQ(reader.checked_bytes(), w.bytes().size());
+  trace::Record r;
+  size_t records = 0;
+  std::vector<uint32_t> words;
+  while (reader.next(r)) {
+    ++records;
+    if (r.type == Type::Gp0Words)
+      for (uint32_t i = 0; i < r.count; ++i) words.push_back(reader.word());
+  }
+  EXPECT_EQ(reader.error(), "");
+  EXPECT_EQ(records, 12u);
+  EXPECT_EQ(words, (std::vector<uint32_t>{0xA0000000u, 0x00000000u, 0x00010002u, 0x7FFF001Fu}));
+}
+
+TEST_F(TraceFile, CutBetweenTheTwoPassesEndsThePlayInOneLine) {
+  // The file shrinks after its check, inside the RAM write's bytes: the play stops there.
+  std::vector<size_t> starts;
+  const trace::Writer w = every_record(&starts);
+  ASSERT_TRUE(w.save(path_));
+  trace::Reader reader(64);
+  std::string error;
+  ASSERT_TRUE(reader.open(path_, error) && reader.check(error)) << error;
+  std::filesystem::resize_file(path_, starts[7] + 9 + 2);
+  trace::Record r;
+  uint8_t ram[6] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+  while (reader.next(r))
+    if (r.type == Type::RamWrite) reader.bytes(ram, r.count);
+  EXPECT_EQ(reader.error(), "trace: offset " + std::to_string(starts[7]) +
+                                ": record truncated (6 bytes of RAM needed, 2 left)");
+  EXPECT_EQ(ram[1], 2);
+  EXPECT_EQ(ram[2], 0) << "the bytes the file no longer holds read as zeros";
+}
+
+// The replay on a long trace through a small buffer: every blank, word and RAM byte arrives,
+// in order, however the records fall across the pieces.
+namespace fake {
+uint64_t blanks = 0, words = 0, lists = 0;
+uint32_t lastWord = 0;
+bool listSeen = true;
+void GPU_CALL write_data(uint32_t w) {
+  ++words;
+  lastWord = w;
+}
+uint32_t GPU_CALL read_zero() { return 0; }
+void GPU_CALL write_status(uint32_t) {}
+void GPU_CALL set_mode(uint32_t) {}
+int32_t GPU_CALL dma_chain(uint32_t* ram, uint32_t address) {
+  ++lists;
+  // The node the trace wrote just before: its words are the list's number.
+  listSeen = listSeen && ram[address / 4] == uint32_t(lists) && ram[address / 4 + 1] == ~uint32_t(lists);
+  return 0;
+}
+void GPU_CALL update_lace() { ++blanks; }
+}  // namespace fake
+
+TEST(TraceReplay, LongTraceThroughASmallBufferPlaysEveryRecord) {
+  constexpr uint32_t kBlanks = (1u << 16) + 1;
+  trace::Writer w;
+  for (uint32_t i = 1; i <= kBlanks; ++i) {
+    w.vblank();
+    if (i % 1000 == 0) {
+      const uint32_t node[2] = {i / 1000, ~(i / 1000)};
+      w.ram_write(0x1000 + 8 * (i % 7), node, sizeof node);
+      w.dma_chain(0x1000 + 8 * (i % 7));
+      w.gp0(std::vector<uint32_t>(i % 37, i));
+    }
+  }
+  trace::Reader reader(64);
+  reader.open(w.bytes().data(), w.bytes().size());
+  std::string error;
+  ASSERT_TRUE(reader.check(error)) << error;
+  ReplayApi api{};
+  api.writeData = fake::write_data;
+  api.readData = api.readStatus = api.getMode = fake::read_zero;
+  api.writeStatus = fake::write_status;
+  api.setMode = fake::set_mode;
+  api.dmaChain = fake::dma_chain;
+  api.updateLace = fake::update_lace;
+  const ReplayStats s = replay(reader, api);
+  EXPECT_EQ(s.error, "");
+  EXPECT_EQ(s.frames, kBlanks);
+  EXPECT_EQ(fake::blanks, kBlanks);
+  EXPECT_EQ(fake::lists, kBlanks / 1000);
+  EXPECT_TRUE(fake::listSeen);
+  uint64_t words = 0;
+  for (uint32_t i = 1000; i <= kBlanks; i += 1000) words += i % 37;
+  EXPECT_EQ(fake::words, words);
+  EXPECT_EQ(fake::lastWord, 65000u);
 }
 
 }  // namespace

@@ -9,18 +9,19 @@
 
 namespace {
 
-void mismatch(ReplayStats& s, size_t index, const char* what, uint32_t got, uint32_t seen) {
+void mismatch(ReplayStats& s, uint64_t index, const char* what, uint32_t got, uint32_t seen) {
   ++s.mismatches;
   if (s.firstMismatches.size() >= 10) return;
   char line[160];
-  std::snprintf(line, sizeof line, "record %zu: %s gave 0x%08x, the recording saw 0x%08x", index, what,
+  std::snprintf(line, sizeof line, "record %llu: %s gave 0x%08x, the recording saw 0x%08x",
+                static_cast<unsigned long long>(index), what,
                 static_cast<unsigned>(got), static_cast<unsigned>(seen));
   s.firstMismatches.push_back(line);
 }
 
 }  // namespace
 
-ReplayStats replay(const trace::Trace& t, const ReplayApi& api) {
+ReplayStats replay(trace::Reader& t, const ReplayApi& api) {
   ReplayStats s;
   std::vector<uint32_t> ram(trace::kRamBytes / 4, 0);
   uint32_t pendingPolygons = 0;
@@ -33,12 +34,16 @@ ReplayStats replay(const trace::Trace& t, const ReplayApi& api) {
   };
 
   const auto start = std::chrono::steady_clock::now();
-  for (size_t i = 0; i < t.records.size(); ++i) {
-    const trace::Record& r = t.records[i];
+  trace::Record r;
+  for (uint64_t i = 0; t.next(r); ++i) {
     switch (r.type) {
       case trace::Type::Gp0Word: api.writeData(r.value); break;
       case trace::Type::Gp0Words:
-        for (uint32_t k = 0; k < r.count; ++k) api.writeData(t.word(r, k));
+        for (uint32_t k = 0; k < r.count; ++k) {
+          const uint32_t word = t.word();
+          if (!t.error().empty()) break;
+          api.writeData(word);
+        }
         break;
       case trace::Type::Gp1Word: around_presentation([&] { api.writeStatus(r.value); }); break;
       case trace::Type::ReadData:
@@ -51,7 +56,7 @@ ReplayStats replay(const trace::Trace& t, const ReplayApi& api) {
         if (const uint32_t v = api.getMode(); v != r.value) mismatch(s, i, "mode read", v, r.value);
         break;
       case trace::Type::SetMode: api.setMode(r.value); break;
-      case trace::Type::RamWrite: std::memcpy(reinterpret_cast<uint8_t*>(ram.data()) + r.value, t.bytes(r), r.count); break;
+      case trace::Type::RamWrite: t.bytes(reinterpret_cast<uint8_t*>(ram.data()) + r.value, r.count); break;
       case trace::Type::DmaChain: api.dmaChain(ram.data(), r.value); break;
       case trace::Type::VBlank:
         around_presentation([&] { api.updateLace(); });
@@ -65,6 +70,7 @@ ReplayStats replay(const trace::Trace& t, const ReplayApi& api) {
     }
   }
   s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  s.error = t.error();
   s.polygons = pendingPolygons + (api.polygons ? api.polygons() : 0);
   return s;
 }
@@ -126,9 +132,9 @@ bool parse_options(int argc, char** argv, ReplayOptions& options) {
   return !(options.fullScreen && options.defaults);
 }
 
-bool load_and_enter(const char* tool, const std::string& tracePath, const std::string& out, trace::Trace& t) {
+bool check_and_enter(const char* tool, const std::string& tracePath, const std::string& out, trace::Reader& t) {
   std::string error;
-  if (!trace::load(tracePath, t, error)) {
+  if (!t.open(tracePath, error) || !t.check(error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
   }
@@ -152,6 +158,10 @@ int report(const std::string& tracePath, const ReplayStats& s, bool countsPolygo
                 s.seconds);
   }
   for (const std::string& m : s.firstMismatches) std::fprintf(stderr, "%s\n", m.c_str());
+  if (!s.error.empty()) {
+    std::fprintf(stderr, "%s\n", s.error.c_str());
+    return 1;
+  }
   if (s.mismatches) {
     std::fprintf(stderr, "%u reads differed from the recording\n", s.mismatches);
     return 1;

@@ -37,9 +37,12 @@ struct ReplayStats {
   uint32_t mismatches = 0;    // reads that differed from the recording
   double seconds = 0;         // wall time of the replay
   std::vector<std::string> firstMismatches;  // the first few, one line each
+  std::string error;          // a fault met while playing (the file changed since its check)
 };
 
-ReplayStats replay(const trace::Trace& t, const ReplayApi& api);
+// Plays the records from where the reader stands (after check() or rewind(), the first) to
+// the end of the trace.
+ReplayStats replay(trace::Reader& t, const ReplayApi& api);
 
 // The command line both hosts take: [--out DIR] [--screenshot N,N,...] [--fullscreen |
 // --defaults] and their positional paths.
@@ -52,11 +55,12 @@ struct ReplayOptions {
 };
 bool parse_options(int argc, char** argv, ReplayOptions& options);
 
-// Loads the trace and makes the output folder (created if needed) the current one, where
-// the plugin writes its snapshots. Prints one line and returns false on failure.
-bool load_and_enter(const char* tool, const std::string& tracePath, const std::string& out, trace::Trace& t);
+// Opens and checks the trace, and makes the output folder (created if needed) the current
+// one, where the plugin writes its snapshots. Prints one line and returns false on failure.
+bool check_and_enter(const char* tool, const std::string& tracePath, const std::string& out, trace::Reader& t);
 
-// Prints the statistics line and the first mismatches; the exit code of the tool.
+// Prints the statistics line, the first mismatches and a fault met while playing; the exit
+// code of the tool.
 int report(const std::string& tracePath, const ReplayStats& s, bool countsPolygons);
 
 // Writes a 24-bit BMP of `width` x `height` pixels given as 0x00RRGGBB, row by row.

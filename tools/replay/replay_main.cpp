@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
   screenshotFrames = options.screenshots;
   const std::string library = kPluginLoadedFromFile ? options.paths[0] : std::string();
   const std::string& tracePath = options.paths.back();
-  trace::Trace t;
-  if (!load_and_enter(kTool, tracePath, options.out, t)) return 1;
+  trace::Reader t;
+  if (!check_and_enter(kTool, tracePath, options.out, t)) return 1;
 
   HostSettings settings;
   settings.fullScreen = options.fullScreen;

@@ -2,6 +2,7 @@
 // are left, so a damaged file ends in a one-line error, never a read past its end.
 #include "tools/trace/trace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -34,122 +35,175 @@ int fixed_payload(uint8_t type) {
 
 }  // namespace
 
-uint32_t Trace::word(const Record& r, uint32_t i) const { return get32(data.data() + r.payload + 4 * i); }
+Reader::Reader(size_t bufferBytes) : buffer_(bufferBytes ? bufferBytes : 1) {}
 
-bool parse(const std::vector<uint8_t>& file, Trace& out, std::string& error) {
-  out.records.clear();
-  out.data = file;
-  const uint8_t* p = out.data.data();
-  const uint64_t size = out.data.size();
+Reader::~Reader() {
+  if (file_) std::fclose(file_);
+}
 
-  if (size > kMaxFileBytes) {
-    error = at(0, "file of " + std::to_string(size) + " bytes is larger than any trace (1 GiB)");
+bool Reader::open(const std::string& path, std::string& error) {
+  if (file_) std::fclose(file_);
+  memory_ = nullptr;
+  path_ = path;
+  file_ = std::fopen(path.c_str(), "rb");
+  if (!file_) {
+    error = "trace: cannot open " + path;
     return false;
   }
-  if (size < kHeaderBytes) {
-    error = at(size, "header truncated (" + std::to_string(kHeaderBytes) + " bytes needed)");
-    return false;
-  }
-  if (std::memcmp(p, kMagic, sizeof kMagic) != 0) {
-    error = at(0, "not a Lumevo GPU trace (bad signature)");
-    return false;
-  }
-  if (const uint32_t version = get32(p + 8); version != kVersion) {
-    error = at(8, "unsupported trace version " + std::to_string(version) + " (this reader takes " +
-                      std::to_string(kVersion) + ")");
-    return false;
-  }
-  if (get32(p + 12) != 0) {
-    error = at(12, "reserved header field is not 0");
-    return false;
-  }
+  // The reader's buffer is the only one: the file is read straight into it.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  return true;
+}
 
-  uint64_t pos = kHeaderBytes;
-  while (pos < size) {
-    const uint64_t start = pos;
-    const uint8_t type = p[pos++];
-    const int head = fixed_payload(type);
-    if (head < 0) {
-      error = at(start, "unknown record type " + std::to_string(type));
+void Reader::open(const uint8_t* data, size_t size) {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  memory_ = data;
+  memorySize_ = size;
+}
+
+bool Reader::fill() {
+  at_ = end_ = 0;
+  if (file_) {
+    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    if (end_ == 0 && std::ferror(file_)) {
+      if (error_.empty()) error_ = "trace: read error in " + path_;
       return false;
     }
-    if (size - pos < uint64_t(head)) {
-      error = at(start, "record truncated (" + std::to_string(head) + " payload bytes needed, " +
-                            std::to_string(size - pos) + " left)");
+  } else if (memory_) {
+    end_ = std::min(buffer_.size(), memorySize_ - memoryAt_);
+    std::memcpy(buffer_.data(), memory_ + memoryAt_, end_);
+    memoryAt_ += end_;
+  }
+  return end_ > 0;
+}
+
+size_t Reader::take(uint8_t* out, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    if (at_ == end_ && !fill()) break;
+    const size_t piece = std::min(n - done, end_ - at_);
+    std::memcpy(out + done, buffer_.data() + at_, piece);
+    at_ += piece;
+    done += piece;
+  }
+  offset_ += done;
+  return done;
+}
+
+bool Reader::fail(uint64_t offset, const std::string& what) {
+  if (error_.empty()) error_ = at(offset, what);
+  return false;
+}
+
+bool Reader::rewind() {
+  error_.clear();
+  at_ = end_ = 0;
+  offset_ = recordStart_ = payloadLeft_ = payloadBytes_ = 0;
+  memoryAt_ = 0;
+  if (file_) {
+    std::clearerr(file_);
+    if (std::fseek(file_, 0, SEEK_SET) != 0) {
+      error_ = "trace: read error in " + path_;
       return false;
     }
-    Record r{Type(type), 0, 0, 0};
-    if (head == 1) r.value = p[pos];
-    if (head >= 4) r.value = get32(p + pos);
-    pos += uint64_t(head);
+  }
+  uint8_t h[kHeaderBytes];
+  const size_t got = take(h, sizeof h);
+  if (!error_.empty()) return false;
+  if (got < kHeaderBytes)
+    return fail(got, "header truncated (" + std::to_string(kHeaderBytes) + " bytes needed)");
+  if (std::memcmp(h, kMagic, sizeof kMagic) != 0) return fail(0, "not a Lumevo GPU trace (bad signature)");
+  if (const uint32_t version = get32(h + 8); version != kVersion)
+    return fail(8, "unsupported trace version " + std::to_string(version) + " (this reader takes " +
+                       std::to_string(kVersion) + ")");
+  if (get32(h + 12) != 0) return fail(12, "reserved header field is not 0");
+  return true;
+}
 
-    switch (r.type) {
-      case Type::Gp0Words: {
-        r.count = r.value;
-        if (r.count > kMaxWordsPerRecord) {
-          error = at(start, "word count " + std::to_string(r.count) + " exceeds the limit of " +
-                                std::to_string(kMaxWordsPerRecord));
-          return false;
-        }
-        if (size - pos < uint64_t(r.count) * 4) {
-          error = at(start, "record truncated (" + std::to_string(uint64_t(r.count) * 4) + " bytes of words needed, " +
-                                std::to_string(size - pos) + " left)");
-          return false;
-        }
-        r.payload = uint32_t(pos);
-        pos += uint64_t(r.count) * 4;
-        break;
-      }
-      case Type::RamWrite: {
-        r.count = get32(p + start + 5);
-        if (r.value >= kRamBytes || r.count > kRamBytes - r.value) {
-          error = at(start, "RAM write of " + std::to_string(r.count) + " bytes at " + std::to_string(r.value) +
-                                " reaches past the 2 MiB RAM image");
-          return false;
-        }
-        if (size - pos < r.count) {
-          error = at(start, "record truncated (" + std::to_string(r.count) + " bytes of RAM needed, " +
-                                std::to_string(size - pos) + " left)");
-          return false;
-        }
-        r.payload = uint32_t(pos);
-        pos += r.count;
-        break;
-      }
-      case Type::Modifiers:
-        if (r.value & ~uint32_t(kShift | kCtrl)) {
-          error = at(start, "unknown modifier bits " + std::to_string(r.value));
-          return false;
-        }
-        break;
-      default:
-        break;
+bool Reader::skip_payload() {
+  while (payloadLeft_ > 0) {
+    if (at_ == end_ && !fill()) {
+      return fail(recordStart_, "record truncated (" + std::to_string(payloadBytes_) + " " + payloadWhat_ +
+                                    " needed, " + std::to_string(payloadBytes_ - payloadLeft_) + " left)");
     }
-    out.records.push_back(r);
+    const size_t piece = size_t(std::min<uint64_t>(payloadLeft_, end_ - at_));
+    at_ += piece;
+    offset_ += piece;
+    payloadLeft_ -= piece;
   }
   return true;
 }
 
-bool load(const std::string& path, Trace& out, std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = "trace: cannot open " + path;
-    return false;
+bool Reader::next(Record& r) {
+  if (!error_.empty() || !skip_payload()) return false;
+  recordStart_ = offset_;
+  uint8_t type = 0;
+  if (take(&type, 1) == 0) return false;  // the end of the trace, or a read error
+  const int head = fixed_payload(type);
+  if (head < 0) return fail(recordStart_, "unknown record type " + std::to_string(type));
+  uint8_t h[8] = {};
+  if (const size_t got = take(h, size_t(head)); got < size_t(head)) {
+    if (!error_.empty()) return false;
+    return fail(recordStart_, "record truncated (" + std::to_string(head) + " payload bytes needed, " +
+                                  std::to_string(got) + " left)");
   }
-  std::vector<uint8_t> file;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    file.insert(file.end(), chunk, chunk + n);
-    if (file.size() > kMaxFileBytes) break;
+  r = Record{Type(type), head == 1 ? h[0] : get32(h), 0};
+  switch (r.type) {
+    case Type::Gp0Words:
+      r.count = r.value;
+      if (r.count > kMaxWordsPerRecord)
+        return fail(recordStart_, "word count " + std::to_string(r.count) + " exceeds the limit of " +
+                                      std::to_string(kMaxWordsPerRecord));
+      payloadBytes_ = uint64_t(r.count) * 4;
+      payloadWhat_ = "bytes of words";
+      break;
+    case Type::RamWrite:
+      r.count = get32(h + 4);
+      // address + n may reach the image's end exactly, so a write of nothing at its end is valid.
+      if (r.value > kRamBytes || r.count > kRamBytes - r.value)
+        return fail(recordStart_, "RAM write of " + std::to_string(r.count) + " bytes at " + std::to_string(r.value) +
+                                      " reaches past the 2 MiB RAM image");
+      payloadBytes_ = r.count;
+      payloadWhat_ = "bytes of RAM";
+      break;
+    case Type::Modifiers:
+      if (r.value & ~uint32_t(kShift | kCtrl))
+        return fail(recordStart_, "unknown modifier bits " + std::to_string(r.value));
+      payloadBytes_ = 0;
+      break;
+    default:
+      payloadBytes_ = 0;
+      break;
   }
-  const bool readError = std::ferror(f) != 0;
-  std::fclose(f);
-  if (readError) {
-    error = "trace: read error in " + path;
-    return false;
-  }
-  return parse(file, out, error);
+  payloadLeft_ = payloadBytes_;
+  return true;
+}
+
+void Reader::bytes(void* out, uint32_t n) {
+  uint8_t* o = static_cast<uint8_t*>(out);
+  const size_t wanted = error_.empty() ? size_t(std::min<uint64_t>(n, payloadLeft_)) : 0;
+  const size_t got = take(o, wanted);
+  payloadLeft_ -= got;
+  if (got < n) std::memset(o + got, 0, n - got);
+  if (got < wanted) skip_payload();  // names the cut record
+}
+
+uint32_t Reader::word() {
+  uint8_t w[4];
+  bytes(w, 4);
+  return get32(w);
+}
+
+bool Reader::check(std::string& error) {
+  Record r;
+  if (rewind())
+    while (next(r)) {
+    }
+  checkedBytes_ = offset_;
+  if (error_.empty()) rewind();
+  error = error_;
+  return error_.empty();
 }
 
 Writer::Writer() {

@@ -2,7 +2,9 @@
 // replay tools play back through the exports. The format is described in tools/README.md.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,8 @@ constexpr char kMagic[8] = {'L', 'M', 'V', 'T', 'R', 'A', 'C', 'E'};
 constexpr uint32_t kVersion = 1;
 constexpr uint32_t kHeaderBytes = 16;
 constexpr uint32_t kRamBytes = 2u * 1024 * 1024;
-// Limits that keep a damaged file from asking for absurd amounts of memory.
+// The limit that keeps a damaged record from claiming an absurd length.
 constexpr uint32_t kMaxWordsPerRecord = 1u << 20;
-constexpr uint64_t kMaxFileBytes = 1ull << 30;
 
 enum class Type : uint8_t {
   Gp0Word = 1,     // u32 word: GPUwriteData
@@ -36,23 +37,68 @@ constexpr uint8_t kCtrl = 2;
 
 struct Record {
   Type type;
-  uint32_t value;    // the word, value seen, mode, address, key or modifier bits
-  uint32_t count;    // words of Gp0Words, bytes of RamWrite
-  uint32_t payload;  // offset of the words or bytes in Trace::data
+  uint32_t value;  // the word, value seen, mode, address, key or modifier bits
+  uint32_t count;  // words of Gp0Words, bytes of RamWrite
 };
 
-struct Trace {
-  std::vector<Record> records;
-  std::vector<uint8_t> data;  // the file; payloads are read from it
+// Reads a trace in pieces through a buffer of a fixed size, so that the memory it takes does
+// not depend on the length of the file. A file is read twice: check() passes over all of it
+// and refuses a damaged one, then next() hands out the records one at a time for playing.
+// The words or bytes of a record's payload are read while it is the current record, and any
+// left unread are skipped by the next call. Both passes decode records through the same
+// code, so the playing pass refuses what the checking pass would (a file that changed
+// between the two passes ends in a one-line error, not a read past its end).
+class Reader {
+ public:
+  static constexpr size_t kDefaultBufferBytes = 64 * 1024;
+  explicit Reader(size_t bufferBytes = kDefaultBufferBytes);
+  ~Reader();
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
 
-  const uint8_t* bytes(const Record& r) const { return data.data() + r.payload; }
-  uint32_t word(const Record& r, uint32_t i) const;
+  // The source: a file, or bytes in memory that outlive the reader (read through the same
+  // buffer, in the same pieces). On failure `error` holds one line.
+  bool open(const std::string& path, std::string& error);
+  void open(const uint8_t* data, size_t size);
+
+  // The checking pass over the whole source; on success the reader stands before the first
+  // record, ready for the playing pass. On failure returns false and sets `error` to one
+  // line that names the byte offset of the fault.
+  bool check(std::string& error);
+  // Back to the first record (the header read and checked again).
+  bool rewind();
+
+  // The next record, or false at the end of the trace or on a fault (then error() is set).
+  bool next(Record& r);
+  // The next word of the current Gp0Words record's payload, and the next `n` bytes of the
+  // current RamWrite record's payload. A fault sets error() (and the rest reads as zeros).
+  uint32_t word();
+  void bytes(void* out, uint32_t n);
+
+  const std::string& error() const { return error_; }
+  // Bytes of the source read so far: after a successful check(), the size of the file.
+  uint64_t checked_bytes() const { return checkedBytes_; }
+
+ private:
+  bool fill();
+  size_t take(uint8_t* out, size_t n);
+  bool skip_payload();
+  bool fail(uint64_t offset, const std::string& what);
+
+  std::vector<uint8_t> buffer_;
+  size_t at_ = 0, end_ = 0;  // the unread bytes of the buffer
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  const uint8_t* memory_ = nullptr;
+  size_t memorySize_ = 0, memoryAt_ = 0;
+  uint64_t offset_ = 0;        // of the next byte handed out
+  uint64_t recordStart_ = 0;   // of the current record
+  uint64_t payloadLeft_ = 0;   // unread payload bytes of the current record
+  uint64_t payloadBytes_ = 0;  // the whole payload of the current record
+  const char* payloadWhat_ = "";
+  uint64_t checkedBytes_ = 0;
+  std::string error_;
 };
-
-// Parses a whole trace file. On failure returns false and sets `error` to one line that
-// names the byte offset of the fault.
-bool parse(const std::vector<uint8_t>& file, Trace& out, std::string& error);
-bool load(const std::string& path, Trace& out, std::string& error);
 
 // Builds a trace file record by record.
 class Writer {

@@ -16,6 +16,39 @@ struct DisplaySettings {
   bool interlace;
 };
 
+// Widths by bits 0-1 of GP1 0x08; with bit 6 set, 256 and 320 become 368 and 384.
+constexpr int kDisplayWidths[4] = {256, 320, 512, 640};
+constexpr int kDisplayWidthsBit6[4] = {368, 384, 512, 640};
+
+// What a GP1 word asks of the video output, into `requested`: 0x05 the display start, 0x07
+// the height from the vertical display range, 0x08 the width, double height, 24 bits and
+// interlace. False for every other command, which leaves the settings alone (0x06, the
+// horizontal range, included: the width comes from 0x08). The plugin decides when a request
+// is shown (gp1.cpp); the trace tool reads a recording's display mode through the same
+// decoding.
+constexpr bool display_request(uint32_t word, DisplaySettings& requested) {
+  const uint32_t p = word & 0xFFFFFF;
+  const auto field = [p](int shift) { return int((p >> shift) & 0x3FF); };
+  const auto bit = [p](int n) { return ((p >> n) & 1u) != 0; };
+  switch (word >> 24) {
+    case 0x05:
+      requested.startX = field(0);
+      requested.startY = field(10);
+      return true;
+    case 0x07:
+      requested.height = field(10) - field(0);
+      return true;
+    case 0x08:
+      requested.width = (bit(6) ? kDisplayWidthsBit6 : kDisplayWidths)[p & 3];
+      requested.doubleHeight = bit(2);
+      requested.is24Bit = bit(4);
+      requested.interlace = bit(5);
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct DisplayState {
   DisplaySettings requested;
   DisplaySettings current;

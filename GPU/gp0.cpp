@@ -1,8 +1,9 @@
-// The GP0 data port: the command table, the word-at-a-time packet assembler, the
-// display-list walker and its frame-skip filter.
+// The GP0 data port: the command table (built from the rows of GPU/gp0_commands.h), the
+// word-at-a-time packet assembler, the display-list walker and its frame-skip filter.
 #include <cstring>
 
 #include "GPU/exports.h"
+#include "GPU/gp0_commands.h"
 #include "GPU/gpu.h"
 #include "GPUEmu/gpuemu.h"
 #include "GPUEmu/poly.h"
@@ -11,56 +12,43 @@ void gp0_nop(const uint32_t*) {}
 
 namespace {
 
-struct TableRow {
-  int first, last;  // command bytes, inclusive
-  uint8_t size;     // words, command word included
-  Gp0Handler handler;
-};
-
-// Every accepted command; bytes not listed are dropped (size 0). Commands that are accepted
-// but draw nothing run the no-operation handler so that their words are consumed.
-constexpr TableRow kTableRows[] = {
-    {0x02, 0x02, 3, gp0_fill},                // fill a rectangle of video memory
-    {0x20, 0x23, 4, gp0_flat_tri},            // flat triangle
-    {0x24, 0x27, 7, gp0_tex_tri},             // flat textured triangle
-    {0x28, 0x2B, 5, gp0_flat_quad},           // flat quadrilateral
-    {0x2C, 0x2F, 9, gp0_tex_quad},            // flat textured quadrilateral
-    {0x30, 0x33, 6, gp0_gouraud_tri},         // Gouraud triangle
-    {0x34, 0x37, 9, gp0_gouraud_tex_tri},     // Gouraud textured triangle
-    {0x38, 0x3B, 8, gp0_gouraud_quad},        // Gouraud quadrilateral
-    {0x3C, 0x3F, 12, gp0_gouraud_tex_quad},   // Gouraud textured quadrilateral
-    {0x40, 0x43, 3, gp0_line},                // flat line
-    {0x48, 0x4B, 5, gp0_nop},                 // consumed, no effect
-    {0x4C, 0x4F, 6, gp0_nop},
-    {0x50, 0x53, 4, gp0_nop},
-    {0x58, 0x5B, 7, gp0_nop},
-    {0x5C, 0x5F, 9, gp0_nop},
-    {0x60, 0x60, 3, gp0_rect},                // flat rectangle of given size
-    {0x61, 0x63, 3, gp0_nop},                 // consumed, no effect
-    {0x64, 0x67, 4, gp0_sprite},              // textured rectangle of given size
-    {0x68, 0x6B, 2, gp0_nop},                 // consumed, no effect
-    {0x70, 0x73, 2, gp0_nop},
-    {0x74, 0x77, 3, gp0_sprite8},             // textured 8 x 8 sprite
-    {0x78, 0x7B, 2, gp0_nop},                 // consumed, no effect
-    {0x7C, 0x7F, 3, gp0_sprite16},            // textured 16 x 16 sprite
-    {0x80, 0x80, 4, gp0_copy},                // copy a rectangle within video memory
-    {0xA0, 0xA0, 3, gp0_vram_write},
-    {0xC0, 0xC0, 3, gp0_vram_read},
-    {0xE1, 0xE1, 1, gp0_texpage},
-    {0xE2, 0xE2, 1, gp0_texwindow},
-    {0xE3, 0xE3, 1, gp0_area_start},
-    {0xE4, 0xE4, 1, gp0_area_end},
-    {0xE5, 0xE5, 1, gp0_offset},
-    {0xE6, 0xE6, 1, gp0_mask},
-};
+constexpr Gp0Handler handler_of(Gp0Op op) {
+  switch (op) {
+    case Gp0Op::Nop: return gp0_nop;
+    case Gp0Op::Fill: return gp0_fill;
+    case Gp0Op::FlatTri: return gp0_flat_tri;
+    case Gp0Op::TexTri: return gp0_tex_tri;
+    case Gp0Op::FlatQuad: return gp0_flat_quad;
+    case Gp0Op::TexQuad: return gp0_tex_quad;
+    case Gp0Op::GouraudTri: return gp0_gouraud_tri;
+    case Gp0Op::GouraudTexTri: return gp0_gouraud_tex_tri;
+    case Gp0Op::GouraudQuad: return gp0_gouraud_quad;
+    case Gp0Op::GouraudTexQuad: return gp0_gouraud_tex_quad;
+    case Gp0Op::Line: return gp0_line;
+    case Gp0Op::Rect: return gp0_rect;
+    case Gp0Op::Sprite: return gp0_sprite;
+    case Gp0Op::Sprite8: return gp0_sprite8;
+    case Gp0Op::Sprite16: return gp0_sprite16;
+    case Gp0Op::Copy: return gp0_copy;
+    case Gp0Op::VramWrite: return gp0_vram_write;
+    case Gp0Op::VramRead: return gp0_vram_read;
+    case Gp0Op::TexPage: return gp0_texpage;
+    case Gp0Op::TexWindow: return gp0_texwindow;
+    case Gp0Op::AreaStart: return gp0_area_start;
+    case Gp0Op::AreaEnd: return gp0_area_end;
+    case Gp0Op::Offset: return gp0_offset;
+    case Gp0Op::Mask: return gp0_mask;
+  }
+  return gp0_nop;
+}
 
 constexpr Gp0CommandTable build_table() {
   Gp0CommandTable t{};
   for (int c = 0; c < 256; ++c) t.handler[c] = gp0_nop;
-  for (const TableRow& row : kTableRows)
+  for (const Gp0CommandRow& row : kGp0CommandRows)
     for (int c = row.first; c <= row.last; ++c) {
       t.size[c] = row.size;
-      t.handler[c] = row.handler;
+      t.handler[c] = handler_of(row.op);
     }
   return t;
 }

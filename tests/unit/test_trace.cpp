@@ -12,6 +12,7 @@
 
 #include "tests/unit/test_support.h"
 #include "tools/replay/replay.h"
+#include "tools/trace/info.h"
 #include "tools/trace/trace.h"
 
 namespace {
@@ -373,6 +374,98 @@ TEST(TraceReplay, LongTraceThroughASmallBufferPlaysEveryRecord) {
   for (uint32_t i = 1000; i <= kBlanks; i += 1000) words += i % 37;
   EXPECT_EQ(fake::words, words);
   EXPECT_EQ(fake::lastWord, 65000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TraceFile, InfoSummarisesTheRecording) {
+  trace::Writer w;
+  w.gp1(0x08000001u);                            // 320 wide, 15-bit, not interlaced
+  w.gp1(0x07000000u | (256u << 10) | 16u);       // 240 lines
+  w.gp1(0x05000000u | (8u << 10) | 4u);          // start (4, 8)
+  w.gp0(0xE1000000u);
+  w.gp0(std::vector<uint32_t>{0x20FF0000u, 0, 0x00100010u});  // a triangle cut between records
+  w.gp0(std::vector<uint32_t>{0x00200000u, 0x00000000u,       // its last vertex; a dropped word
+                              0xA0000000u, 0, 0x00030002u,    // an upload of 2 x 3 pixels:
+                              0xE1000001u});                  // its first pixel word
+  w.gp1(0x04000000u);                                         // the upload paused:
+  w.gp0(0xE2000000u);                                         // a command
+  w.gp1(0x04000002u);                                         // and resumed
+  w.gp0(std::vector<uint32_t>{0xE3000000u, 0xE4000000u, 0xE5000000u});  // two pixel words, a command
+  w.vblank();
+  w.gp1(0x08000037u);  // 640 wide, double height, 24-bit, interlaced
+  const uint8_t node[4] = {0xFF, 0xFF, 0xFF, 0x00};
+  w.ram_write(0x100, node, sizeof node);
+  w.dma_chain(0x100);
+  w.read_status(0);
+  w.vblank();
+  w.vblank();
+  w.key_down(0x77);
+  ASSERT_TRUE(w.save(path_));
+
+  std::string out, error;
+  ASSERT_TRUE(trace::info(path_, out, error, 64)) << error;
+  EXPECT_EQ(out, "trace " + path_ + "\n" +
+                     "version 1\n"
+                     "size " + std::to_string(w.bytes().size()) + " bytes\n"
+                     "frames 3 (vertical blanks)\n"
+                     "records by type:\n"
+                     "  GP0 word                   2\n"
+                     "  GP0 words                  3 (14 words on the data port in all)\n"
+                     "  GP1 word                   6\n"
+                     "  status read                1\n"
+                     "  RAM write                  1 (4 bytes)\n"
+                     "  display list               1\n"
+                     "  vertical blank             3\n"
+                     "  key down                   1\n"
+                     "GP0 commands started on the data port, by command byte (the words of display lists are "
+                     "not counted):\n"
+                     "  0x20            1\n"
+                     "  0xA0            1\n"
+                     "  0xE1            1\n"
+                     "  0xE2            1\n"
+                     "  0xE5            1\n"
+                     "  image upload pixel words 3\n"
+                     "  words the plugin drops 1\n"
+                     "display mode at the first frame: start (4, 8), 320 x 240, 15-bit, not interlaced\n"
+                     "display mode at the last frame: start (4, 8), 640 x 480 (double height), 24-bit, "
+                     "interlaced\n");
+}
+
+TEST_F(TraceFile, InfoWithoutFramesOrDisplayCommands) {
+  trace::Writer w;
+  w.gp0(0xE1000000u);
+  ASSERT_TRUE(w.save(path_));
+  std::string out, error;
+  ASSERT_TRUE(trace::info(path_, out, error)) << error;
+  EXPECT_NE(out.find("frames 0 (vertical blanks)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\ndisplay mode: no frames\n"), std::string::npos) << out;
+
+  trace::Writer blank;
+  blank.vblank();
+  ASSERT_TRUE(blank.save(path_));
+  ASSERT_TRUE(trace::info(path_, out, error)) << error;
+  EXPECT_NE(out.find("\ndisplay mode at the first frame: no display command before it\n"), std::string::npos) << out;
+}
+
+TEST_F(TraceFile, InfoRefusesADamagedFileWithTheReadersLine) {
+  trace::Writer w;
+  w.vblank();
+  w.gp0(std::vector<uint32_t>{1, 2, 3});
+  std::vector<uint8_t> bytes = w.bytes();
+  bytes.pop_back();
+  FILE* f = std::fopen(path_.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  ASSERT_EQ(std::fclose(f), 0);
+  std::string out = "untouched", error;
+  EXPECT_FALSE(trace::info(path_, out, error));
+  EXPECT_EQ(error, "trace: offset 17: record truncated (12 bytes of words needed, 11 left)");
+  EXPECT_EQ(out, "untouched");
+  EXPECT_FALSE(trace::info("no/such/trace.lmv", out, error));
+  EXPECT_EQ(error, "trace: cannot open no/such/trace.lmv");
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+// The trace summary. GP0 packets are delimited by the plugin's own command rows and GP1 display
+// requests decoded as the plugin decodes them, so the counts and modes are what the plugin saw.
+#include "tools/trace/info.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "GPU/display_state.h"
+#include "GPU/gp0_commands.h"
+
+namespace trace {
+
+namespace {
+
+constexpr int kTypes = 13;  // record types 1-12, indexed by their byte
+
+const char* type_name(int type) {
+  switch (Type(type)) {
+    case Type::Gp0Word: return "GP0 word";
+    case Type::Gp0Words: return "GP0 words";
+    case Type::Gp1Word: return "GP1 word";
+    case Type::ReadData: return "data read";
+    case Type::ReadStatus: return "status read";
+    case Type::GetMode: return "mode read";
+    case Type::SetMode: return "mode write";
+    case Type::RamWrite: return "RAM write";
+    case Type::DmaChain: return "display list";
+    case Type::VBlank: return "vertical blank";
+    case Type::KeyDown: return "key down";
+    case Type::Modifiers: return "modifiers";
+  }
+  return "";
+}
+
+// The words written to the data port, cut into packets as the plugin's assembler cuts them:
+// the first word of a packet names the command and its size; an image upload's pixel words
+// (width x height halfwords, two to a word) follow its packet and are no commands. GP1 0x04
+// with parameter 0 stops routing words to an upload, parameter 2 resumes it.
+struct PortCommands {
+  uint64_t started[256] = {};
+  uint64_t dropped = 0;      // words whose byte starts no command the plugin accepts
+  uint64_t pixelWords = 0;   // of image uploads
+  uint8_t command = 0;
+  int collected = 0, expected = 0;
+  uint64_t uploadLeft = 0;
+  bool routed = false;
+
+  void word(uint32_t w) {
+    if (routed && uploadLeft > 0) {
+      ++pixelWords;
+      if (--uploadLeft == 0) routed = false;
+      return;
+    }
+    if (expected == 0) {
+      command = uint8_t(w >> 24);
+      expected = gp0_packet_words(command);
+      if (expected == 0) {
+        ++dropped;
+        return;
+      }
+      ++started[command];
+      collected = 0;
+    }
+    ++collected;
+    if (command == 0xA0 && collected == 3) {
+      const int32_t width = int16_t(w), height = int16_t(w >> 16);
+      uploadLeft = width > 0 && height > 0 ? (uint64_t(width) * uint64_t(height) + 1) / 2 : 0;
+      routed = uploadLeft > 0;
+    }
+    if (command == 0xC0 && collected == 3) uploadLeft = 0;
+    if (collected == expected) expected = 0;
+  }
+  void gp1(uint32_t w) {
+    if (w == 0x04000000u) routed = false;
+    if (w == 0x04000002u) routed = uploadLeft > 0;
+  }
+};
+
+std::string mode(const DisplaySettings& d, bool anySet) {
+  if (!anySet) return "no display command before it";
+  char line[160];
+  std::snprintf(line, sizeof line, "start (%d, %d), %d x %d%s, %s, %s", d.startX, d.startY, d.width,
+                d.doubleHeight ? 2 * d.height : d.height, d.doubleHeight ? " (double height)" : "",
+                d.is24Bit ? "24-bit" : "15-bit", d.interlace ? "interlaced" : "not interlaced");
+  return line;
+}
+
+void add(std::string& out, const char* format, auto... values) {
+  char line[200];
+  std::snprintf(line, sizeof line, format, values...);
+  out += line;
+}
+
+}  // namespace
+
+bool info(const std::string& path, std::string& out, std::string& error, size_t bufferBytes) {
+  Reader reader(bufferBytes);
+  if (!reader.open(path, error) || !reader.check(error)) return false;
+
+  uint64_t records[kTypes] = {}, gp0Words = 0, ramBytes = 0, frames = 0;
+  PortCommands port;
+  DisplaySettings requested{}, first{}, last{};
+  bool anySet = false, firstSet = false, lastSet = false;
+  Record r;
+  while (reader.next(r)) {
+    ++records[int(r.type)];
+    switch (r.type) {
+      case Type::Gp0Word:
+        ++gp0Words;
+        port.word(r.value);
+        break;
+      case Type::Gp0Words:
+        gp0Words += r.count;
+        for (uint32_t i = 0; i < r.count; ++i) port.word(reader.word());
+        break;
+      case Type::Gp1Word:
+        anySet = display_request(r.value, requested) || anySet;
+        port.gp1(r.value);
+        break;
+      case Type::RamWrite: ramBytes += r.count; break;
+      case Type::VBlank:
+        if (frames++ == 0) {
+          first = requested;
+          firstSet = anySet;
+        }
+        last = requested;
+        lastSet = anySet;
+        break;
+      default: break;
+    }
+  }
+  if (!reader.error().empty()) {
+    error = reader.error();
+    return false;
+  }
+
+  out.clear();
+  add(out, "trace %s\n", path.c_str());
+  add(out, "version %u\n", unsigned(kVersion));
+  add(out, "size %" PRIu64 " bytes\n", reader.checked_bytes());
+  add(out, "frames %" PRIu64 " (vertical blanks)\n", frames);
+  add(out, "records by type:\n");
+  for (int t = 1; t < kTypes; ++t) {
+    if (records[t] == 0) continue;
+    add(out, "  %-15s %12" PRIu64, type_name(t), records[t]);
+    if (Type(t) == Type::Gp0Words) add(out, " (%" PRIu64 " words on the data port in all)", gp0Words);
+    if (Type(t) == Type::RamWrite) add(out, " (%" PRIu64 " bytes)", ramBytes);
+    out += "\n";
+  }
+  add(out, "GP0 commands started on the data port, by command byte (the words of display lists are not counted):\n");
+  for (int c = 0; c < 256; ++c)
+    if (port.started[c]) add(out, "  0x%02X %12" PRIu64 "\n", unsigned(c), port.started[c]);
+  if (port.pixelWords) add(out, "  image upload pixel words %" PRIu64 "\n", port.pixelWords);
+  if (port.dropped) add(out, "  words the plugin drops %" PRIu64 "\n", port.dropped);
+  if (frames == 0) {
+    add(out, "display mode: no frames\n");
+  } else {
+    add(out, "display mode at the first frame: %s\n", mode(first, firstSet).c_str());
+    add(out, "display mode at the last frame: %s\n", mode(last, lastSet).c_str());
+  }
+  return true;
+}
+
+}  // namespace trace

@@ -320,7 +320,9 @@ TEST_F(TraceFile, CutBetweenTheTwoPassesEndsThePlayInOneLine) {
 }
 
 // The replay on a long trace through a small buffer: every blank, word and RAM byte arrives,
-// in order, however the records fall across the pieces.
+// in order, however the records fall across the pieces. 2^24 + 1 blanks, a trace of over
+// 16 MiB: the replay once held a record for each in memory, which the 32-bit host could not
+// (this program runs in the Windows build too).
 namespace fake {
 uint64_t blanks = 0, words = 0, lists = 0;
 uint32_t lastWord = 0;
@@ -342,7 +344,7 @@ void GPU_CALL update_lace() { ++blanks; }
 }  // namespace fake
 
 TEST(TraceReplay, LongTraceThroughASmallBufferPlaysEveryRecord) {
-  constexpr uint32_t kBlanks = (1u << 16) + 1;
+  constexpr uint32_t kBlanks = (1u << 24) + 1;
   trace::Writer w;
   for (uint32_t i = 1; i <= kBlanks; ++i) {
     w.vblank();
@@ -371,9 +373,13 @@ TEST(TraceReplay, LongTraceThroughASmallBufferPlaysEveryRecord) {
   EXPECT_EQ(fake::lists, kBlanks / 1000);
   EXPECT_TRUE(fake::listSeen);
   uint64_t words = 0;
-  for (uint32_t i = 1000; i <= kBlanks; i += 1000) words += i % 37;
+  uint32_t lastWord = 0;
+  for (uint32_t i = 1000; i <= kBlanks; i += 1000) {
+    words += i % 37;
+    if (i % 37) lastWord = i;
+  }
   EXPECT_EQ(fake::words, words);
-  EXPECT_EQ(fake::lastWord, 65000u);
+  EXPECT_EQ(fake::lastWord, lastWord);
 }
 
 }  // namespace

@@ -14,13 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!reader.check(error)) return 0;
   std::vector<uint8_t> ram(trace::kRamBytes);
   trace::Record r;
-  uint64_t payload = 0;
   while (reader.next(r)) {
     if (r.type == trace::Type::Gp0Words)
-      for (uint32_t i = 0; i < r.count; ++i) payload += reader.word();
+      for (uint32_t i = 0; i < r.count; ++i) (void)reader.word();
     if (r.type == trace::Type::RamWrite) reader.bytes(ram.data() + r.value, r.count);
   }
   if (!reader.error().empty() || reader.checked_bytes() != size) std::abort();
-  (void)payload;
   return 0;
 }

@@ -52,6 +52,7 @@ bool Reader::open(const std::string& path, std::string& error) {
   }
   // The reader's buffer is the only one: the file is read straight into it.
   std::setvbuf(file_, nullptr, _IONBF, 0);
+  rewind();
   return true;
 }
 
@@ -60,6 +61,7 @@ void Reader::open(const uint8_t* data, size_t size) {
   file_ = nullptr;
   memory_ = data;
   memorySize_ = size;
+  rewind();
 }
 
 bool Reader::fill() {

@@ -57,7 +57,8 @@ class Reader {
   Reader& operator=(const Reader&) = delete;
 
   // The source: a file, or bytes in memory that outlive the reader (read through the same
-  // buffer, in the same pieces). On failure `error` holds one line.
+  // buffer, in the same pieces). On failure `error` holds one line. The reader then stands
+  // before the first record (a fault in the header is in error()); check() it before playing.
   bool open(const std::string& path, std::string& error);
   void open(const uint8_t* data, size_t size);
 

@@ -77,7 +77,7 @@ class Reader {
   void bytes(void* out, uint32_t n);
 
   const std::string& error() const { return error_; }
-  // Bytes of the source read so far: after a successful check(), the size of the file.
+  // The bytes the last check() read: after a successful one, the size of the file.
   uint64_t checked_bytes() const { return checkedBytes_; }
 
  private:

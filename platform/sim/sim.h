@@ -217,8 +217,10 @@ bool SIM_RegSave(const char* file);
 
 void SIM_SetTime(uint32_t ms);
 void SIM_AdvanceTime(uint32_t ms);
-// Every sleep asked for, in order; each advanced the clock by its length.
+// Every sleep asked for, in order; each advanced the clock by its length. A long run that
+// never looks at them (a replay of hours of play) forgets them as it goes.
 const std::vector<uint32_t>& SIM_Sleeps();
+void SIM_ForgetSleeps();
 
 // Calls on a handle that names no live object (released twice, used after release, or never
 // created) since the last reset; the real system would crash on most of them.

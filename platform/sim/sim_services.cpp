@@ -311,6 +311,7 @@ void PLAT_Sleep(uint32_t ms) {
 void SIM_SetTime(uint32_t ms) { now = ms; }
 void SIM_AdvanceTime(uint32_t ms) { now += ms; }
 const std::vector<uint32_t>& SIM_Sleeps() { return sleeps; }
+void SIM_ForgetSleeps() { sleeps.clear(); }
 
 // ---------------------------------------------------------------------------------------
 // Files: the real file system of the process

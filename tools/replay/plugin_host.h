@@ -31,7 +31,8 @@ bool plugin_start(const char* tool, const std::string& library, const HostSettin
 // its boxes on stderr as they come and never blocks, so there it is always 0.
 size_t plugin_stop(const char* tool);
 
-// Delivers the messages waiting for the host's window (nothing to do natively).
+// Delivers the messages waiting for the host's window (natively there are none; the
+// simulated platform's record of sleeps is dropped instead).
 void plugin_pump();
 
 // A picture of the host window's client area, written as screenNNNN.bmp.

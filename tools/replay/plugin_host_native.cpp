@@ -63,7 +63,9 @@ size_t plugin_stop(const char*) {
   return 0;
 }
 
-void plugin_pump() {}
+// No messages wait natively. The simulated platform's record of the plugin's sleeps (one at
+// each blank with VSync on) is dropped, so that a replay of any length runs in flat memory.
+void plugin_pump() { SIM_ForgetSleeps(); }
 
 void plugin_screenshot(const char* tool, uint32_t frame) {
   PlatRect client{};

@@ -1,0 +1,16 @@
+// Whether two traces carry the same GPU traffic: the same calls in the same order with the
+// same words, values, keys and SHIFT / CTRL changes, and every display list walking the same
+// words. How the GP0 words are grouped into records, and how the RAM the lists walk was
+// written, may differ: a recording holds only the words of each list's walk.
+#pragma once
+
+#include <string>
+
+#include "tools/trace/trace.h"
+
+namespace recorder {
+
+// False with one line naming the first difference.
+bool same_traffic(const trace::Trace& a, const trace::Trace& b, std::string& difference);
+
+}  // namespace recorder

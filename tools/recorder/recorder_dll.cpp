@@ -72,8 +72,12 @@ bool load(std::string& why) {
     why = "cannot load " + path;
     return false;
   }
+  // A copy of the recorder under the plugin's name would load itself: it is told by its name
+  // before anything of it is called that loads.
+  const char*(GPU_CALL * libName)() = nullptr;
   recorder::PluginApi api{};
-  const bool ok = bind("CVNgetLibType", passed.libType) && bind("CVNgetLibVersion", passed.libVersion) &&
+  const bool ok = bind("CVNgetLibName", libName) && std::string(libName()) != kCaption &&
+                  bind("CVNgetLibType", passed.libType) && bind("CVNgetLibVersion", passed.libVersion) &&
                   bind("GPUopen", passed.open) && bind("GPUclose", passed.close) &&
                   bind("GPUconfigure", passed.configure) && bind("GPUabout", passed.about) &&
                   bind("GPUtest", passed.test) && bind("GPUgetUserData", passed.getUserData) &&

@@ -238,6 +238,70 @@ TEST(RecorderKeys, KeysTheHostWindowGetsAreRecordedWithTheModifiersBeforeTheNext
   EXPECT_EQ(got, expected);
 }
 
+// What the comparison of two traces lets differ (how GP0 words and RAM were written,
+// repeated modifier states) and what it does not.
+TEST(RecorderCompare, SameTrafficHowEverWritten) {
+  const uint32_t node[3] = {0x02FFFFFFu, 0xE1000001u, 0xE2000002u};
+  const auto base = [&](trace::Writer& w) {
+    w.gp0(std::vector<uint32_t>{0xE3000000u, 0xE4000000u});
+    w.ram_write(0x100, node, sizeof node);
+    w.dma_chain(0x100);
+    w.key_down(0x77);
+  };
+  struct Case {
+    const char* what;
+    void (*other)(trace::Writer&, const uint32_t*);
+    bool same;
+  };
+  const Case cases[] = {
+      {"GP0 words one a record, the RAM in two writes and with more around it",
+       [](trace::Writer& w, const uint32_t* n) {
+         w.gp0(0xE3000000u);
+         w.gp0(0xE4000000u);
+         const uint32_t more[2] = {0x12345678u, n[0]};
+         w.ram_write(0xFC, more, sizeof more);
+         w.ram_write(0x104, n + 1, 8);
+         w.modifiers(0);
+         w.dma_chain(0x100);
+         w.key_down(0x77);
+       },
+       true},
+      {"another GP0 word",
+       [](trace::Writer& w, const uint32_t* n) {
+         w.gp0(std::vector<uint32_t>{0xE3000000u, 0xE4000001u});
+         w.ram_write(0x100, n, 12);
+         w.dma_chain(0x100);
+         w.key_down(0x77);
+       },
+       false},
+      {"another word walked",
+       [](trace::Writer& w, const uint32_t* n) {
+         w.gp0(std::vector<uint32_t>{0xE3000000u, 0xE4000000u});
+         const uint32_t changed[3] = {n[0], n[1], 0xE2000003u};
+         w.ram_write(0x100, changed, 12);
+         w.dma_chain(0x100);
+         w.key_down(0x77);
+       },
+       false},
+      {"the key missing",
+       [](trace::Writer& w, const uint32_t* n) {
+         w.gp0(std::vector<uint32_t>{0xE3000000u, 0xE4000000u});
+         w.ram_write(0x100, n, 12);
+         w.dma_chain(0x100);
+       },
+       false},
+  };
+  trace::Writer a;
+  base(a);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    trace::Writer b;
+    c.other(b, node);
+    std::string difference;
+    EXPECT_EQ(recorder::same_traffic(parsed(a.bytes()), parsed(b.bytes()), difference), c.same) << difference;
+  }
+}
+
 // The demo played through the recorder on a stand-in plugin: every call arrives whether or
 // not the recording goes on, and a recording that stops leaves the calls before it, whole,
 // and one message.

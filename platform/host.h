@@ -1,6 +1,8 @@
-// Services of the Win32 test host (tools/), the stand-in for an emulator host: loading the
-// plugin library, a real window with its message pump, reading the window's pixels back, and
-// the watch that keeps a modal message box from stopping an unattended run.
+// Services of the Win32 tools that load the plugin library (tools/): the test host, the
+// stand-in for an emulator host, and the recorder, which stands between a host and the
+// plugin. Loading the library and finding a module's folder, a real window with its message
+// pump, reading the window's pixels back, the watch that keeps a modal message box from
+// stopping an unattended run, and cutting a file short.
 // Implemented by platform/win32 only; the plugin itself never calls these.
 #pragma once
 

@@ -62,9 +62,6 @@ constexpr auto build_skip_safe() {
 }
 constexpr auto kSkipSafe = build_skip_safe();
 
-constexpr uint32_t kListEnd = 0xFFFFFF;
-constexpr uint32_t kWordMask = kHostRamWords - 1;  // word index within the RAM image
-
 }  // namespace
 
 constinit Gp0CommandTable gp0CommandTable = build_table();
@@ -114,27 +111,21 @@ void frame_skip_decide() {
   }
 }
 
-// The walk never leaves the 2 MiB image: node and word addresses wrap inside it, as the
-// console's own RAM mirrors. A packet that does not fit in what is left of its node's
+// The walk follows display_list.h. A packet that does not fit in what is left of its node's
 // word count ends that node unexecuted, so the 8-bit count never wraps.
 int32_t GPU_CALL GPUdmaChain(uint32_t* baseAddrL, uint32_t addr) {
   frame_skip_decide();
   if (baseAddrL == nullptr) return 0;
 
   const uint32_t* ram = baseAddrL;
-  uint32_t node = addr;
-  for (uint32_t visited = 0;;) {
-    const uint32_t nodeWord = (node >> 2) & kWordMask;
-    const uint32_t header = ram[nodeWord];
-    uint32_t count = header >> 24;
-    const uint32_t next = header & 0xFFFFFF;
-
-    uint32_t pos = (nodeWord + 1) & kWordMask;
+  display_list::walk(ram, addr, [ram](const display_list::Node& node) {
+    uint32_t count = node.count;
+    uint32_t pos = display_list::word_after(node.header, 1);
     while (count != 0) {
       const uint8_t command = uint8_t(ram[pos] >> 24);
       const uint32_t size = gp0CommandTable.size[command];
       if (size == 0) {
-        pos = (pos + 1) & kWordMask;
+        pos = display_list::word_after(pos, 1);
         --count;
         continue;
       }
@@ -145,16 +136,13 @@ int32_t GPU_CALL GPUdmaChain(uint32_t* baseAddrL, uint32_t addr) {
         } else {
           // The packet wraps past the image's end: gather it so the handler sees it whole.
           uint32_t gathered[kMaxPacketWords];
-          for (uint32_t i = 0; i < size; ++i) gathered[i] = ram[(pos + i) & kWordMask];
+          for (uint32_t i = 0; i < size; ++i) gathered[i] = ram[display_list::word_after(pos, i)];
           gp0CommandTable.handler[command](gathered);
         }
       }
-      pos = (pos + size) & kWordMask;
+      pos = display_list::word_after(pos, size);
       count -= size;
     }
-
-    ++visited;
-    if (next == 0 || next == kListEnd || visited >= kMaxListNodes) return 0;
-    node = next;
-  }
+  });
+  return 0;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "GPU/display_list.h"
+
 // ---------------------------------------------------------------------------------------
 // GP0 command table, packet assembler, display-list walker, frame skip
 // ---------------------------------------------------------------------------------------
@@ -37,9 +39,9 @@ struct CommandPacket {
 void gp0_assemble(uint32_t word);
 
 // The host's RAM image is taken to be the console's 2 MiB; list addresses wrap inside it.
-constexpr uint32_t kHostRamBytes = 2u * 1024 * 1024;
-constexpr uint32_t kHostRamWords = kHostRamBytes / 4;
-constexpr uint32_t kMaxListNodes = 80000;
+constexpr uint32_t kHostRamBytes = display_list::kRamBytes;
+constexpr uint32_t kHostRamWords = display_list::kRamWords;
+constexpr uint32_t kMaxListNodes = display_list::kMaxNodes;
 
 // Frame skip (the state is FramePacing's).
 enum FrameSkip : int { kSkipInStep = 0, kSkipLate = 1, kSkipSkipping = 2 };

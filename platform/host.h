@@ -1,10 +1,13 @@
-// Services of the Win32 test host (tools/), the stand-in for an emulator host: loading the
-// plugin library, a real window with its message pump, reading the window's pixels back, and
-// the watch that keeps a modal message box from stopping an unattended run.
+// Services of the Win32 tools that load the plugin library (tools/): the test host, the
+// stand-in for an emulator host, and the recorder, which stands between a host and the
+// plugin. Loading the library and finding a module's folder, a real window with its message
+// pump, reading the window's pixels back, the watch that keeps a modal message box from
+// stopping an unattended run, and cutting a file short.
 // Implemented by platform/win32 only; the plugin itself never calls these.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,13 @@ void HOST_FreeLibrary(HostLibrary library);
 // The address of an export by name or by ordinal, or none.
 void* HOST_Symbol(HostLibrary library, const char* name);
 void* HOST_SymbolByOrdinal(HostLibrary library, int32_t ordinal);
+// The folder, with its trailing separator, of the loaded library or program whose code or
+// data holds `address`; empty when it cannot be told.
+std::string HOST_ModuleFolder(const void* address);
+
+// Cuts an open file back to its first `size` bytes; the next write goes to its new end. For
+// an unbuffered file (whatever a failed write left in a buffer would be written later).
+bool HOST_FileCut(std::FILE* file, uint64_t size);
 
 // A visible top-level window with a caption and a frame, at (x, y) outside.
 PlatWindow HOST_CreateWindow(const char* title, int32_t x, int32_t y, int32_t width, int32_t height);

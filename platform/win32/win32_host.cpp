@@ -1,6 +1,8 @@
 // The test host's services over Win32 (see platform/host.h).
 #include <windows.h>
 
+#include <io.h>
+
 #include "platform/host.h"
 
 namespace {
@@ -137,6 +139,28 @@ void* HOST_Symbol(HostLibrary library, const char* name) {
 
 void* HOST_SymbolByOrdinal(HostLibrary library, int32_t ordinal) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), MAKEINTRESOURCEA(ordinal)));
+}
+
+std::string HOST_ModuleFolder(const void* address) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          static_cast<LPCSTR>(address), &module))
+    return std::string();
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(module, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return std::string();
+  std::string folder(path, length);
+  const size_t slash = folder.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
+
+bool HOST_FileCut(std::FILE* file, uint64_t size) {
+  std::fflush(file);
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  LARGE_INTEGER at;
+  at.QuadPart = LONGLONG(size);
+  return h != INVALID_HANDLE_VALUE && SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h) &&
+         std::fseek(file, 0, SEEK_END) == 0;
 }
 
 PlatWindow HOST_CreateWindow(const char* title, int32_t x, int32_t y, int32_t width, int32_t height) {

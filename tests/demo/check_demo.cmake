@@ -2,11 +2,15 @@
 # (lines of "<file> <sha256>"). Native: -DREPLAY=<tool>; Windows: also -DRUNNER=<script that
 # runs a program under Wine> and -DDLL=<gpuLumevo.dll>. -DOPTIONS=<replay options, a list>
 # go to the replay; with -DNAMES_ONLY=ON only the snapshots' names are compared, not their
-# contents.
+# contents. -DPRESENT=<file names, a list> are files holding "taken" put in the output folder
+# before the run.
 # Usage: cmake -DREPLAY=... -DTRACE=... -DEXPECTED=... -DOUT=... [-DRUNNER=... -DDLL=...]
-#        [-DOPTIONS=...] [-DNAMES_ONLY=ON] -P check_demo.cmake
+#        [-DOPTIONS=...] [-DNAMES_ONLY=ON] [-DPRESENT=...] -P check_demo.cmake
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
+foreach(name ${PRESENT})
+  file(WRITE "${OUT}/${name}" "taken")
+endforeach()
 if(RUNNER)
   execute_process(COMMAND bash "${RUNNER}" "${REPLAY}" --out "${OUT}" ${OPTIONS} "${DLL}" "${TRACE}"
                   RESULT_VARIABLE result)

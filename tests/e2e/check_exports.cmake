@@ -1,5 +1,6 @@
-# Checks the plugin's export directory: exactly the host interface's names, undecorated,
-# each at its fixed ordinal. Run as: cmake -DOBJDUMP=<objdump> -DDLL=<gpuLumevo.dll> -P this.
+# Checks the export directory of a plugin library (gpuLumevo.dll, or the recorder that stands
+# in for it): exactly the host interface's names, undecorated, each at its fixed ordinal.
+# Run as: cmake -DOBJDUMP=<objdump> -DDLL=<the library> -P this.
 set(expected
   CVNgetLibType=2 CVNgetLibName=3 CVNgetLibVersion=4 GPUinit=5 GPUshutdown=6 GPUopen=7
   GPUclose=8 GPUconfigure=9 GPUabout=10 GPUtest=11 GPUwriteData=12 GPUwriteStatus=13

@@ -208,62 +208,62 @@ bool Reader::check(std::string& error) {
   return error_.empty();
 }
 
-Writer::Writer() {
-  out_.assign(kMagic, kMagic + sizeof kMagic);
+void Encoder::header() {
+  out_.insert(out_.end(), kMagic, kMagic + sizeof kMagic);
   put32(kVersion);
   put32(0);
 }
 
-void Writer::put32(uint32_t v) {
+void Encoder::put32(uint32_t v) {
   for (int i = 0; i < 4; ++i) out_.push_back(uint8_t(v >> (8 * i)));
 }
 
-void Writer::gp0(uint32_t word) {
+void Encoder::gp0(uint32_t word) {
   put8(uint8_t(Type::Gp0Word));
   put32(word);
 }
-void Writer::gp0(const std::vector<uint32_t>& words) {
+void Encoder::gp0(const std::vector<uint32_t>& words) {
   put8(uint8_t(Type::Gp0Words));
   put32(uint32_t(words.size()));
   for (uint32_t w : words) put32(w);
 }
-void Writer::gp1(uint32_t word) {
+void Encoder::gp1(uint32_t word) {
   put8(uint8_t(Type::Gp1Word));
   put32(word);
 }
-void Writer::read_data(uint32_t seen) {
+void Encoder::read_data(uint32_t seen) {
   put8(uint8_t(Type::ReadData));
   put32(seen);
 }
-void Writer::read_status(uint32_t seen) {
+void Encoder::read_status(uint32_t seen) {
   put8(uint8_t(Type::ReadStatus));
   put32(seen);
 }
-void Writer::get_mode(uint32_t seen) {
+void Encoder::get_mode(uint32_t seen) {
   put8(uint8_t(Type::GetMode));
   put32(seen);
 }
-void Writer::set_mode(uint32_t mode) {
+void Encoder::set_mode(uint32_t mode) {
   put8(uint8_t(Type::SetMode));
   put32(mode);
 }
-void Writer::ram_write(uint32_t address, const void* bytes, uint32_t count) {
+void Encoder::ram_write(uint32_t address, const void* bytes, uint32_t count) {
   put8(uint8_t(Type::RamWrite));
   put32(address);
   put32(count);
   const uint8_t* b = static_cast<const uint8_t*>(bytes);
   out_.insert(out_.end(), b, b + count);
 }
-void Writer::dma_chain(uint32_t address) {
+void Encoder::dma_chain(uint32_t address) {
   put8(uint8_t(Type::DmaChain));
   put32(address);
 }
-void Writer::vblank() { put8(uint8_t(Type::VBlank)); }
-void Writer::key_down(uint32_t key) {
+void Encoder::vblank() { put8(uint8_t(Type::VBlank)); }
+void Encoder::key_down(uint32_t key) {
   put8(uint8_t(Type::KeyDown));
   put32(key);
 }
-void Writer::modifiers(uint8_t bits) {
+void Encoder::modifiers(uint8_t bits) {
   put8(uint8_t(Type::Modifiers));
   put8(bits);
 }

@@ -101,10 +101,10 @@ class Reader {
   std::string error_;
 };
 
-// Builds a trace file record by record.
-class Writer {
+// The encoding of every record, appended to a byte buffer: one definition shared by the
+// writer of whole files and the streaming writer (trace_stream.h).
+class Encoder {
  public:
-  Writer();
   void gp0(uint32_t word);
   void gp0(const std::vector<uint32_t>& words);
   void gp1(uint32_t word);
@@ -119,12 +119,22 @@ class Writer {
   void modifiers(uint8_t bits);
 
   const std::vector<uint8_t>& bytes() const { return out_; }
-  bool save(const std::string& path) const;
+
+ protected:
+  // The 16-byte file header.
+  void header();
+  std::vector<uint8_t> out_;
 
  private:
   void put8(uint8_t v) { out_.push_back(v); }
   void put32(uint32_t v);
-  std::vector<uint8_t> out_;
+};
+
+// Builds a trace file record by record in memory.
+class Writer : public Encoder {
+ public:
+  Writer() { header(); }
+  bool save(const std::string& path) const;
 };
 
 }  // namespace trace

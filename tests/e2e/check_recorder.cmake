@@ -1,0 +1,116 @@
+# The recorder under Wine, in front of gpuLumevo.dll beside it.
+#   -DCASE=round_trip: the demo trace played through the recorder into a folder where
+#     lumevo-0001.trace is taken draws the expected snapshots and writes lumevo-0002.trace,
+#     the taken file untouched; that recording, played through gpuLumevo.dll (and natively
+#     with -DNATIVE_REPLAY=<lumevo_replay>, where that build is there), draws the same
+#     snapshots with every read as recorded, and carries the demo's traffic (-DCOMPARE).
+#   -DCASE=limit: a size limit (LUMEVO_TRACE_LIMIT) mid-run: the demo still draws every
+#     expected snapshot, the recording stops with one message box, and what it wrote is a
+#     valid trace within the limit.
+#   -DCASE=no_folder: a current folder where nothing can be created: the demo runs through,
+#     one message box says that recording could not start.
+#   -DCASE=no_plugin: no gpuLumevo.dll beside the recorder, or a wrong one: GPUinit fails
+#     with one message box naming the file.
+# Also -DREPLAY=<lumevo_replay_win32> -DRUNNER=<wine_display.sh> -DPLUGIN=<gpuLumevo.dll>
+# -DRECORDER=<gpuLumevoRec.dll> -DWINE=<wine> -DTRACE=<demo.trace> -DEXPECTED=<snapshot list>
+# -DOUT=<folder> -DCHECK_DEMO=<check_demo.cmake>.
+set(demo_args -DREPLAY=${REPLAY} -DRUNNER=${RUNNER} -DEXPECTED=${EXPECTED})
+
+function(run_check_demo)
+  execute_process(COMMAND ${CMAKE_COMMAND} ${demo_args} ${ARGN} -P ${CHECK_DEMO} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "check_demo ${ARGN} failed")
+  endif()
+endfunction()
+
+# The replay through the recorder with `out` as its current folder, which shows one message
+# box: the replay fails on it and names it. Checks the box's text and that the demo ran
+# through.
+function(run_with_one_box out says)
+  execute_process(COMMAND bash ${RUNNER} ${REPLAY} --out ${out} ${RECORDER} ${TRACE}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  # One box a line; a semicolon in a box's text would split CMake's list.
+  string(REPLACE ";" "," lines "${errors}")
+  string(REGEX MATCHALL "message box \"[^\n]*" boxes "${lines}")
+  list(LENGTH boxes count)
+  if(NOT count EQUAL 1 OR NOT boxes MATCHES "${says}")
+    message(FATAL_ERROR "expected one message box saying \"${says}\", got ${count}:\n${errors}")
+  endif()
+  if(NOT output MATCHES ": 249 frames")
+    message(FATAL_ERROR "the demo did not run through:\n${output}${errors}")
+  endif()
+endfunction()
+
+if(CASE STREQUAL "round_trip")
+  run_check_demo(-DDLL=${RECORDER} -DTRACE=${TRACE} -DOUT=${OUT}/recorded -DPRESENT=lumevo-0001.trace)
+  file(READ "${OUT}/recorded/lumevo-0001.trace" kept)
+  if(NOT kept STREQUAL "taken" OR NOT EXISTS "${OUT}/recorded/lumevo-0002.trace")
+    message(FATAL_ERROR "the recording did not go to the first free name, lumevo-0002.trace")
+  endif()
+  file(RENAME "${OUT}/recorded/lumevo-0002.trace" "${OUT}/recording.trace")
+  run_check_demo(-DDLL=${PLUGIN} -DTRACE=${OUT}/recording.trace -DOUT=${OUT}/replayed)
+  if(EXISTS "${NATIVE_REPLAY}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -DREPLAY=${NATIVE_REPLAY} -DEXPECTED=${EXPECTED}
+                            -DTRACE=${OUT}/recording.trace -DOUT=${OUT}/native -P ${CHECK_DEMO}
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "the recording replayed natively differs")
+    endif()
+  else()
+    message(STATUS "no native build at ${NATIVE_REPLAY}: the recording is not replayed natively")
+  endif()
+  execute_process(COMMAND ${WINE} ${COMPARE} ${TRACE} ${OUT}/recording.trace RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the recording's traffic differs from the demo's")
+  endif()
+elseif(CASE STREQUAL "limit")
+  set(limit 100000)
+  set(ENV{LUMEVO_TRACE_LIMIT} ${limit})
+  file(REMOVE_RECURSE "${OUT}/limit")
+  file(MAKE_DIRECTORY "${OUT}/limit")
+  run_with_one_box(${OUT}/limit "stopped recording: the trace reached its size limit")
+  file(SIZE "${OUT}/limit/lumevo-0001.trace" size)
+  if(size GREATER limit OR size LESS 50000)
+    message(FATAL_ERROR "the cut recording holds ${size} bytes, not just under ${limit}")
+  endif()
+  # The snapshots drawn as without the recorder: every call reached the plugin.
+  file(STRINGS "${EXPECTED}" lines)
+  foreach(line ${lines})
+    string(REGEX MATCH "^([^ ]+) ([0-9a-f]+)$" match "${line}")
+    file(SHA256 "${OUT}/limit/${CMAKE_MATCH_1}" actual)
+    if(NOT actual STREQUAL CMAKE_MATCH_2)
+      message(FATAL_ERROR "snapshot ${CMAKE_MATCH_1} differs while the recording was cut")
+    endif()
+  endforeach()
+  # A valid trace: it loads.
+  execute_process(COMMAND ${WINE} ${COMPARE} ${OUT}/limit/lumevo-0001.trace ${OUT}/limit/lumevo-0001.trace
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the cut recording is not a valid trace")
+  endif()
+elseif(CASE STREQUAL "no_folder")
+  # The replay's output folder is its current one; nothing can be created in /proc.
+  run_with_one_box(/proc "could not start recording")
+elseif(CASE STREQUAL "no_plugin")
+  # Beside the recorder, no plugin, and then a copy of the recorder under the plugin's name:
+  # GPUinit fails with one box naming the file, and the replay stops there.
+  foreach(beside none copy)
+    file(REMOVE_RECURSE "${OUT}/${beside}")
+    file(MAKE_DIRECTORY "${OUT}/${beside}")
+    file(COPY_FILE "${RECORDER}" "${OUT}/${beside}/gpuLumevoRec.dll")
+    if(beside STREQUAL "copy")
+      file(COPY_FILE "${RECORDER}" "${OUT}/${beside}/gpuLumevo.dll")
+    endif()
+    execute_process(COMMAND bash ${RUNNER} ${REPLAY} --out ${OUT}/${beside} ${OUT}/${beside}/gpuLumevoRec.dll ${TRACE}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    string(REPLACE ";" "," lines "${errors}")
+    string(REGEX MATCHALL "message box \"[^\n]*" boxes "${lines}")
+    list(LENGTH boxes count)
+    if(result EQUAL 0 OR NOT count EQUAL 1 OR NOT boxes MATCHES "cannot record: .*gpuLumevo.dll"
+       OR NOT errors MATCHES "did not open")
+      message(FATAL_ERROR "${beside}: expected GPUinit to fail with one box naming gpuLumevo.dll:\n${errors}")
+    endif()
+  endforeach()
+else()
+  message(FATAL_ERROR "unknown CASE ${CASE}")
+endif()

@@ -264,23 +264,41 @@ struct TexelSpots {
   alignas(16) uint32_t element[kPixels];
   alignas(16) uint32_t shift[kPixels];
 };
+// The element of column 0 of one texture row (v fixed), base included: for a span whose v
+// does not step, every pixel's row is this one, worked out once.
+struct TexelRow {
+  uint32_t origin;
+};
 template <int PerElementLog2>
-inline void texel_spots(Ramp& u, Ramp& v, uint32_t base, TexelSpots<PerElementLog2>& spots) {
+inline void texel_spots_of_rows(Ramp& u, __m128i row0, __m128i row1, TexelSpots<PerElementLog2>& spots) {
   constexpr int kBitsLog2 = 4 - PerElementLog2;
-  const __m128i rows = _mm_set1_epi32(255 << 10), wrap = _mm_set1_epi32(int32_t(kVramIndexMask));
-  const __m128i origin = _mm_set1_epi32(int32_t(base));
-  for (int half = 0; half < kPixels; half += 4) {
-    const __m128i row = _mm_add_epi32(origin, _mm_and_si128(v.at, rows));
-    const __m128i element = _mm_and_si128(_mm_add_epi32(row, _mm_srai_epi32(u.at, 10 + PerElementLog2)), wrap);
-    _mm_store_si128(reinterpret_cast<__m128i*>(spots.element + half), element);
+  const __m128i wrap = _mm_set1_epi32(int32_t(kVramIndexMask));
+  const __m128i rows[2] = {row0, row1};
+  for (int half = 0; half < 2; ++half) {
+    const __m128i element = _mm_and_si128(_mm_add_epi32(rows[half], _mm_srai_epi32(u.at, 10 + PerElementLog2)), wrap);
+    _mm_store_si128(reinterpret_cast<__m128i*>(spots.element + 4 * half), element);
     if constexpr (PerElementLog2 > 0) {
       const __m128i slot = _mm_set1_epi32(((1 << PerElementLog2) - 1) << kBitsLog2);
-      _mm_store_si128(reinterpret_cast<__m128i*>(spots.shift + half),
+      _mm_store_si128(reinterpret_cast<__m128i*>(spots.shift + 4 * half),
                       _mm_and_si128(_mm_srli_epi32(u.at, 10 - kBitsLog2), slot));
     }
     u.at = _mm_add_epi32(u.at, u.step4);
-    v.at = _mm_add_epi32(v.at, v.step4);
   }
+}
+template <int PerElementLog2>
+inline void texel_spots(Ramp& u, Ramp& v, uint32_t base, TexelSpots<PerElementLog2>& spots) {
+  const __m128i rows = _mm_set1_epi32(255 << 10), origin = _mm_set1_epi32(int32_t(base));
+  const __m128i row0 = _mm_add_epi32(origin, _mm_and_si128(v.at, rows));
+  v.at = _mm_add_epi32(v.at, v.step4);
+  const __m128i row1 = _mm_add_epi32(origin, _mm_and_si128(v.at, rows));
+  v.at = _mm_add_epi32(v.at, v.step4);
+  texel_spots_of_rows(u, row0, row1, spots);
+}
+// The same for eight texels of one row; base is part of the row's origin.
+template <int PerElementLog2>
+inline void texel_spots(Ramp& u, TexelRow row, uint32_t, TexelSpots<PerElementLog2>& spots) {
+  const __m128i origin = _mm_set1_epi32(int32_t(row.origin));
+  texel_spots_of_rows(u, origin, origin, spots);
 }
 
 }  // namespace simd

@@ -128,14 +128,17 @@ struct ClutPath {
     return (word >> ((tu & kSlotMask) << kBitsLog2)) & ((1u << IndexBits) - 1);
   }
   uint16_t colour(int32_t u, int32_t v) const { return clut[index(u, v)]; }
-  // The indices and colours of eight texels, u and v stepped on past them.
-  void indices8(simd::Ramp& u, simd::Ramp& v, uint32_t* out) const {
+  // The indices and colours of eight texels, u and v stepped on past them; V is a ramp of v
+  // or, where v does not step, the texture row (simd::TexelRow).
+  template <class V>
+  void indices8(simd::Ramp& u, V& v, uint32_t* out) const {
     simd::TexelSpots<kPerPixelLog2> spots;
     simd::texel_spots(u, v, base, spots);
     for (int k = 0; k < simd::kPixels; ++k)
       out[k] = (psxVram[spots.element[k]] >> spots.shift[k]) & ((1u << IndexBits) - 1);
   }
-  auto colours8(simd::Ramp& u, simd::Ramp& v) const {
+  template <class V>
+  auto colours8(simd::Ramp& u, V& v) const {
     uint32_t indices[simd::kPixels];
     indices8(u, v, indices);
     return simd::gather([&](int k) { return clut[indices[k]]; });
@@ -151,7 +154,8 @@ struct Path15 {
   }
   // Always inlined: called out of line, the 15-bit loops ran at two thirds of their speed
   // (the CLUT paths, with more to do per texel, run faster out of line).
-  [[gnu::always_inline]] auto colours8(simd::Ramp& u, simd::Ramp& v) const {
+  template <class V>
+  [[gnu::always_inline]] auto colours8(simd::Ramp& u, V& v) const {
     simd::TexelSpots<0> spots;
     simd::texel_spots(u, v, base, spots);
     return simd::gather([&](int k) { return psxVram[spots.element[k]]; });
@@ -205,17 +209,48 @@ void rows_ahead(uint16_t* row, int32_t n, Prepare&& prepare, Draw&& draw) {
   if (cur.pixels > 0) draw(row + cur.ws, cur.values, cur.pixels);
 }
 
+// Draws `groups` times eight pixels from dst: fetches their texels from a path (colours8)
+// and draws them with group(dst, texels), u and v starting at the first pixel. OneRow: v
+// does not step, so every texel lies in the one texture row of v, whose origin is worked
+// out once; the v lanes would otherwise take two of the 32-bit build's eight vector
+// registers.
+template <bool OneRow, class Path, class Group>
+[[gnu::always_inline]] inline void draw_texel_groups(uint16_t* at, int32_t groups, Lerp u, Lerp v, const Path& path,
+                                                     Group& group) {
+  simd::Ramp us = simd::ramp(u.value, u.step);
+  const auto run = [&](auto vs) {
+    for (int32_t k = 0; k < groups; ++k, at += simd::kPixels) group(at, path.colours8(us, vs));
+  };
+  if constexpr (OneRow) run(simd::TexelRow{path.base + texel_row(v.value)});
+  else run(simd::ramp(v.value, v.step));
+}
+
+// The same as a function of its own for the fillers of u and v alone: inlined, the group
+// loops left the rows' set-up and their pixels one at a time fewer registers, slowing
+// small polygons. Everything of the row is passed by value, so that none of it has to be
+// kept in memory for the call.
+template <bool OneRow, class Path, class Group>
+[[gnu::noinline]] void texel_groups_apart(uint16_t* at, int32_t groups, Lerp u, Lerp v, const Path& path,
+                                          Group& group) {
+  draw_texel_groups<OneRow>(at, groups, u, v, path, group);
+}
+
 // Draws the pixels from dst eight at a time while eight are left, if there are at least
-// `fewest`: fetches their texels from a path (colours8) and draws them with
-// group(dst, texels); u and v step on past them.
-template <class Path, class Group>
+// `fewest`; u and v step on past them. Apart: the fillers of u and v alone, whose groups
+// are drawn out of line, each loop for the rows where v steps or where it does not.
+template <bool Apart, class Path, class Group>
 inline void texel_groups(uint16_t*& at, int32_t& pixels, Lerp& u, Lerp& v, const Path& path, Group&& group,
                          int32_t fewest = simd::kPixels) {
   if (pixels < fewest) return;
   const int32_t groups = pixels / simd::kPixels;
-  simd::Ramp us = simd::ramp(u.value, u.step), vs = simd::ramp(v.value, v.step);
-  for (int32_t k = 0; k < groups; ++k, at += simd::kPixels) group(at, path.colours8(us, vs));
+  if constexpr (Apart) {
+    if (v.step == 0) texel_groups_apart<true>(at, groups, u, v, path, group);
+    else texel_groups_apart<false>(at, groups, u, v, path, group);
+  } else {
+    draw_texel_groups<false>(at, groups, u, v, path, group);
+  }
   const int32_t done = groups * simd::kPixels;
+  at += done;
   u.value = add_wrap(u.value, mul_wrap(done, u.step));
   v.value = add_wrap(v.value, mul_wrap(done, v.step));
   pixels -= done;
@@ -236,7 +271,7 @@ void textured_rows(uint16_t* row, int32_t n, const Path& path, Group&& group, Pi
         return UV{span_lerp(sp.left->u, sp.right->u, sp, sp.ws), span_lerp(sp.left->v, sp.right->v, sp, sp.ws)};
       },
       [&](uint16_t* at, UV uv, int32_t pixels) {
-        texel_groups(at, pixels, uv.u, uv.v, path, group, fewest);
+        texel_groups<true>(at, pixels, uv.u, uv.v, path, group, fewest);
         for (; pixels > 0; --pixels, ++at) {
           pixel(at, uv.u.value, uv.v.value);
           uv.u.value = add_wrap(uv.u.value, uv.u.step);
@@ -516,7 +551,7 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
         if (const int32_t groups = pixels / simd::kPixels; groups > 0) {
           simd::Ramp pr = simd::ramp(r.value, r.step), pg = simd::ramp(g.value, g.step),
                      pb = simd::ramp(b.value, b.step);
-          texel_groups(at, pixels, u, v, texels, [&](uint16_t* dst, auto t) {
+          texel_groups<false>(at, pixels, u, v, texels, [&](uint16_t* dst, auto t) {
             const simd::Levels l{simd::next_levels8(pr), simd::next_levels8(pg), simd::next_levels8(pb)};
             group(dst, t, l);
           });

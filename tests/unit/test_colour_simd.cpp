@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "GPUEmu/colour_simd.h"
@@ -448,12 +449,14 @@ uint16_t texel_at(const SpanEnds& s, int32_t x, const uint16_t* clut) {
 }
 
 // u and v at random between columns -64 and 900 (so that 15-bit texels stay in the rows
-// above the span's) and rows -300 and 600, stepping either way.
-void random_uv(SpanEnds& s, std::mt19937& rng) {
+// above the span's) and rows -300 and 600, stepping either way; with oneRow, v is the same
+// at both ends, so the span reads one texture row.
+void random_uv(SpanEnds& s, std::mt19937& rng, bool oneRow = false) {
   for (PolyEdge* e : {&s.left, &s.right}) {
     e->u = int32_t(rng() % uint32_t(964 << 10)) - (64 << 10);
     e->v = int32_t(rng() % uint32_t(900 << 10)) - (300 << 10);
   }
+  if (oneRow) s.right.v = s.left.v;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, SpanSimdTest, ::testing::Values(15, 16),
@@ -509,7 +512,7 @@ TEST_P(SpanSimdTest, TexturedSpansEqualTheScalarRules) {
   // leaves the background; raw texels are written, or blended (8-bit ones only with the mask
   // bit); modulated ones are written by their modulated levels, or, semi-transparent, blended
   // by them when they have the mask bit. A 4-bit CLUT said to have no entry 0 is drawn
-  // without the transparency test.
+  // without the transparency test. Spans whose v does not step read one texture row.
   in_format(GetParam(), [&]<class Px>() {
     random_textures();
     enum Rule { kRaw, kRawUntested, kRawSemi, kModulated, kModulatedSemi };
@@ -524,35 +527,37 @@ TEST_P(SpanSimdTest, TexturedSpansEqualTheScalarRules) {
                    {"modulated semi", fillerSlots.span_tex_mod_semi, kModulatedSemi}};
     for (const Filler& f : fillers)
       for (int texMode : {kTex4Bit, kTex8Bit, kTex15Bit})
-        for (int mode = 0; mode < 4 && (f.rule != kRawUntested || texMode == kTex4Bit); ++mode) {
-          set_texpage((uint32_t(texMode) << 7) | (uint32_t(mode) << 5));
-          spanState.texelBase = texMode == kTex15Bit ? kDisplayPlaneOffset : 0;
-          spanState.clutBase = display_row(500);
-          spanState.premodulated = false;
-          spanState.zero_entry_flag = f.rule != kRawUntested;
-          const BlendRows t = blend_rows(mode);
-          ModRows rows{};
-          check_spans(
-              f.what, f.filler,
-              [&](SpanEnds& s, std::mt19937& r) {
-                random_uv(s, r);
-                rows = mod_rows(r() % 32, r() % 32, r() % 32);
-                spanState.modRows = rows;
-              },
-              [&](const SpanEnds& s, int32_t x, uint16_t bk) -> uint16_t {
-                const uint16_t c = texMode == kTex4Bit   ? texel_at<kTex4Bit>(s, x, display_row(500))
-                                   : texMode == kTex8Bit ? texel_at<kTex8Bit>(s, x, display_row(500))
-                                                         : texel_at<kTex15Bit>(s, x, nullptr);
-                if (f.rule == kRawUntested) return c;
-                if (c == 0) return bk;
-                switch (f.rule) {
-                  case kRaw: return c;
-                  case kRawSemi: return texMode == kTex8Bit ? blend_when_masked<Px>(t, c, bk) : blend<Px>(t, c, bk);
-                  case kModulated: return modulate<Px>(rows, c);
-                  default: return blend_when_masked<Px>(t, c, modulate_channels<Px>(rows, c), bk);
-                }
-              });
-        }
+        for (int mode = 0; mode < 4 && (f.rule != kRawUntested || texMode == kTex4Bit); ++mode)
+          for (const bool oneRow : {false, true}) {
+            set_texpage((uint32_t(texMode) << 7) | (uint32_t(mode) << 5));
+            spanState.texelBase = texMode == kTex15Bit ? kDisplayPlaneOffset : 0;
+            spanState.clutBase = display_row(500);
+            spanState.premodulated = false;
+            spanState.zero_entry_flag = f.rule != kRawUntested;
+            const BlendRows t = blend_rows(mode);
+            ModRows rows{};
+            const std::string what = std::string(f.what) + (oneRow ? ", one texture row" : "");
+            check_spans(
+                what.c_str(), f.filler,
+                [&](SpanEnds& s, std::mt19937& r) {
+                  random_uv(s, r, oneRow);
+                  rows = mod_rows(r() % 32, r() % 32, r() % 32);
+                  spanState.modRows = rows;
+                },
+                [&](const SpanEnds& s, int32_t x, uint16_t bk) -> uint16_t {
+                  const uint16_t c = texMode == kTex4Bit   ? texel_at<kTex4Bit>(s, x, display_row(500))
+                                     : texMode == kTex8Bit ? texel_at<kTex8Bit>(s, x, display_row(500))
+                                                           : texel_at<kTex15Bit>(s, x, nullptr);
+                  if (f.rule == kRawUntested) return c;
+                  if (c == 0) return bk;
+                  switch (f.rule) {
+                    case kRaw: return c;
+                    case kRawSemi: return texMode == kTex8Bit ? blend_when_masked<Px>(t, c, bk) : blend<Px>(t, c, bk);
+                    case kModulated: return modulate<Px>(rows, c);
+                    default: return blend_when_masked<Px>(t, c, modulate_channels<Px>(rows, c), bk);
+                  }
+                });
+          }
   });
 }
 

@@ -1,9 +1,11 @@
-# Runs lumevo_inspector_hashes of both builds on a trace, each in a folder of its own (where
-# the plugin writes the trace's snapshots), and requires: the same output, one "frame" line
-# for each snapshot of the expected list (lines of "<file> <sha256>"), and the WebAssembly
-# run's snapshots equal to the expected ones.
+# Runs the native lumevo_inspector_hashes and a WebAssembly counterpart under Node on a trace,
+# each in a folder of its own (where the plugin writes the trace's snapshots), and requires
+# the same output, with one "frame" line for each snapshot of the expected list (lines of
+# "<file> <sha256>"). The counterpart is the program's own WebAssembly build, whose
+# snapshots must then be the expected ones too (-DSNAPSHOTS=ON), or a script that drives the
+# page's module, given before the trace (-DMODULE=<lumevo_core.js>).
 # Usage: cmake -DNODE=... -DWASM=<.js> -DNATIVE=<program> -DTRACE=... -DEXPECTED=... -DOUT=...
-#        -P check_same.cmake
+#        [-DMODULE=...] [-DSNAPSHOTS=ON] -P check_same.cmake
 if(NOT EXISTS "${NATIVE}")
   message(FATAL_ERROR "no native reference ${NATIVE}: build the native preset first")
 endif()
@@ -11,7 +13,7 @@ file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}/native" "${OUT}/wasm")
 execute_process(COMMAND "${NATIVE}" "${TRACE}" WORKING_DIRECTORY "${OUT}/native"
                 OUTPUT_VARIABLE native RESULT_VARIABLE native_result)
-execute_process(COMMAND "${NODE}" "${WASM}" "${TRACE}" WORKING_DIRECTORY "${OUT}/wasm"
+execute_process(COMMAND "${NODE}" "${WASM}" ${MODULE} "${TRACE}" WORKING_DIRECTORY "${OUT}/wasm"
                 OUTPUT_VARIABLE wasm RESULT_VARIABLE wasm_result)
 file(WRITE "${OUT}/native.txt" "${native}")
 file(WRITE "${OUT}/wasm.txt" "${wasm}")
@@ -31,6 +33,9 @@ if(NOT native STREQUAL wasm)
 endif()
 
 foreach(line ${expected_lines})
+  if(NOT SNAPSHOTS)
+    break()
+  endif()
   string(REGEX MATCH "^([^ ]+) ([0-9a-f]+)$" match "${line}")
   if(NOT EXISTS "${OUT}/wasm/${CMAKE_MATCH_1}")
     message(FATAL_ERROR "the WebAssembly run wrote no ${CMAKE_MATCH_1}")

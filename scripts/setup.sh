@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs, only where missing, every package the two builds and their tests need on a
+# Installs, only where missing, every package the builds and their tests need on a
 # Debian machine (12 or later), and any further packages named as arguments (a script's own
 # needs). Silent when everything is already there.
 set -euo pipefail
@@ -11,6 +11,7 @@ packages=(
   wine wine32:i386
   xvfb xauth
   clang
+  emscripten nodejs
 )
 
 sudo_cmd=()

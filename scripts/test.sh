@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One command for everything: set-up, the native build (sanitizers on) with its unit tests,
-# the fuzzers (a bounded run each), and the 32-bit Windows build with its tests under Wine.
+# the inspector's WebAssembly core against the native one, the fuzzers (a bounded run each),
+# and the 32-bit Windows build with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +12,11 @@ jobs=$(nproc)
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
+
+# The inspector's WebAssembly core (Emscripten), run under Node against the native build.
+cmake --preset wasm >/dev/null
+cmake --build --preset wasm -j "$jobs"
+ctest --preset wasm -j "$jobs"
 
 # The fuzzers, each for a bounded time from its seeds; any finding fails the run.
 cmake --preset fuzz >/dev/null

@@ -41,4 +41,31 @@ void walk(const uint32_t* ram, uint32_t address, Visit&& visit) {
   }
 }
 
+// Calls packet(pos, command, size) for each command packet of the list at byte address
+// `address`, in the order of the walk: `pos` the word index of its first word, `size` its
+// length in words as sizeOf(command) gives it. A word whose byte starts no command
+// (size 0) is passed over; a packet that does not fit in what is left of its node's word
+// count ends that node unexecuted, so the 8-bit count never wraps.
+template <class SizeOf, class Packet>
+void walk_packets(const uint32_t* ram, uint32_t address, SizeOf&& sizeOf, Packet&& packet) {
+  walk(ram, address, [&](const Node& node) {
+    uint32_t count = node.count;
+    uint32_t pos = word_after(node.header, 1);
+    while (count != 0) {
+      const uint8_t command = uint8_t(ram[pos] >> 24);
+      const uint32_t size = sizeOf(command);
+      if (size == 0) {
+        pos = word_after(pos, 1);
+        --count;
+        continue;
+      }
+      if (size > count) break;
+      packet(pos, command, size);
+      pos = word_after(pos, size);
+      count -= size;
+    }
+  });
+}
+
 }  // namespace display_list
+

@@ -111,26 +111,16 @@ void frame_skip_decide() {
   }
 }
 
-// The walk follows display_list.h. A packet that does not fit in what is left of its node's
-// word count ends that node unexecuted, so the 8-bit count never wraps.
+// The walk and its cutting into packets follow display_list.h.
 int32_t GPU_CALL GPUdmaChain(uint32_t* baseAddrL, uint32_t addr) {
   frame_skip_decide();
   if (baseAddrL == nullptr) return 0;
 
   const uint32_t* ram = baseAddrL;
-  display_list::walk(ram, addr, [ram](const display_list::Node& node) {
-    uint32_t count = node.count;
-    uint32_t pos = display_list::word_after(node.header, 1);
-    while (count != 0) {
-      const uint8_t command = uint8_t(ram[pos] >> 24);
-      const uint32_t size = gp0CommandTable.size[command];
-      if (size == 0) {
-        pos = display_list::word_after(pos, 1);
-        --count;
-        continue;
-      }
-      if (size > count) break;
-      if (!pacing.skipFlag || kSkipSafe.safe[command]) {
+  display_list::walk_packets(
+      ram, addr, [](uint8_t command) { return uint32_t(gp0CommandTable.size[command]); },
+      [ram](uint32_t pos, uint8_t command, uint32_t size) {
+        if (pacing.skipFlag && !kSkipSafe.safe[command]) return;
         if (pos + size <= kHostRamWords) {
           gp0CommandTable.handler[command](ram + pos);
         } else {
@@ -139,10 +129,6 @@ int32_t GPU_CALL GPUdmaChain(uint32_t* baseAddrL, uint32_t addr) {
           for (uint32_t i = 0; i < size; ++i) gathered[i] = ram[display_list::word_after(pos, i)];
           gp0CommandTable.handler[command](gathered);
         }
-      }
-      pos = display_list::word_after(pos, size);
-      count -= size;
-    }
-  });
+      });
   return 0;
 }

@@ -59,3 +59,10 @@ constexpr uint8_t gp0_packet_words(uint8_t command) {
     if (command >= row.first && command <= row.last) return row.size;
   return 0;
 }
+
+// The operation of a command byte; Nop for a byte the plugin drops.
+constexpr Gp0Op gp0_op(uint8_t command) {
+  for (const Gp0CommandRow& row : kGp0CommandRows)
+    if (command >= row.first && command <= row.last) return row.op;
+  return Gp0Op::Nop;
+}

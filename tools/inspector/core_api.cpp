@@ -1,16 +1,23 @@
 // The inspector's C interface over the command ports (see core_api.h): the plugin started
 // as the native replay host starts it, the console RAM image the display lists are walked
-// in, and the playing of a trace held in memory, frame by frame.
+// in, and the playing of a trace held in memory, frame by frame or command by command, with
+// the log of the commands each frame ran.
 #include "tools/inspector/core_api.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "GPU/display_list.h"
 #include "GPU/display_state.h"
+#include "GPU/gp0_commands.h"
+#include "GPU/gpu.h"
 #include "GPUEmu/gpuemu.h"
+#include "GPUEmu/pixel_format.h"
 #include "platform/platform.h"
 #include "tools/replay/plugin_host.h"
+#include "tools/trace/port_commands.h"
 #include "tools/trace/trace.h"
 
 namespace {
@@ -22,6 +29,9 @@ ReplayApi api{};
 uint32_t frames = 0;
 std::vector<uint32_t> ram(trace::kRamBytes / 4, 0);
 LumevoDisplay display{};
+std::vector<uint8_t> picture;
+std::vector<uint8_t> vramRgba(size_t(kLumevoVramWidth) * kLumevoVramHeight * 4);
+int32_t drawStateOut[8];
 
 // The loaded trace: its own copy of the bytes, which the reader reads in place.
 std::vector<uint8_t> traceBytes;
@@ -31,6 +41,179 @@ std::string traceError;
 uint32_t frameSnapshots = 0;
 uint32_t mismatches = 0;
 
+// Where the player stands inside a record: the words left of a GP0-words record, and the
+// packets left of a display list (word index and size in the RAM image).
+uint32_t wordsLeft = 0;
+struct ListPacket {
+  uint32_t pos, size;
+};
+std::vector<ListPacket> listPackets;
+size_t listNext = 0;
+
+// A display-list packet is run as a list of its own, one node holding just that packet, so
+// that the player can stop after any command; the plugin's walk and frame-skip filter apply
+// to it as to the whole list. An empty list first, so the filter's decision for the list is
+// made once, as a whole list makes it.
+uint32_t packetList[1 + kMaxPacketWords];
+
+// The frame's command log (see core_api.h).
+trace::PortCommands port;
+std::vector<uint32_t> frameWords;
+std::vector<LumevoCommand> frameCommands;
+uint32_t frameOverflow = 0;
+uint32_t frameCounts[6] = {};
+bool atFrameStart = true;      // the next command played begins a frame's log
+bool portCommandOpen = false;  // a data-port command has begun and not ended
+LumevoCommand portCommand{};
+
+int count_group(Gp0Op op) {
+  switch (op) {
+    case Gp0Op::FlatTri: case Gp0Op::TexTri: case Gp0Op::FlatQuad: case Gp0Op::TexQuad:
+    case Gp0Op::GouraudTri: case Gp0Op::GouraudTexTri: case Gp0Op::GouraudQuad: case Gp0Op::GouraudTexQuad:
+      return 0;
+    case Gp0Op::Rect: case Gp0Op::Sprite: case Gp0Op::Sprite8: case Gp0Op::Sprite16: return 1;
+    case Gp0Op::Line: return 2;
+    case Gp0Op::Fill: return 3;
+    case Gp0Op::Copy: return 4;
+    case Gp0Op::VramWrite: return 5;
+    default: return -1;
+  }
+}
+
+void log_word(uint32_t word) {
+  if (frameWords.size() < kLumevoFrameWordsMax) frameWords.push_back(word);
+}
+
+void log_command(const LumevoCommand& c) {
+  if (c.source != 2) {
+    const int group = count_group(Gp0Op(c.op));
+    if (group >= 0) ++frameCounts[group];
+  }
+  if (c.first + c.words > frameWords.size()) {
+    ++frameOverflow;
+    return;
+  }
+  frameCommands.push_back(c);
+}
+
+// A new frame's log; a data-port command still open keeps the words it has.
+void begin_frame_log() {
+  std::vector<uint32_t> open;
+  if (portCommandOpen && portCommand.first < frameWords.size())
+    open.assign(frameWords.begin() + portCommand.first, frameWords.end());
+  frameWords = std::move(open);
+  portCommand.first = 0;
+  frameCommands.clear();
+  frameOverflow = 0;
+  for (uint32_t& c : frameCounts) c = 0;
+}
+
+// One word to the data port; true when it ended a command.
+bool port_word(uint32_t word) {
+  api.writeData(word);
+  switch (port.word(word)) {
+    case trace::PortCommands::Role::Dropped: return false;
+    case trace::PortCommands::Role::Pixel: break;
+    case trace::PortCommands::Role::Start:
+      portCommand = {uint32_t(frameWords.size()), 0, uint32_t(gp0_op(port.command)), 0};
+      portCommandOpen = true;
+      [[fallthrough]];
+    case trace::PortCommands::Role::Part:
+      log_word(word);
+      ++portCommand.words;
+      break;
+  }
+  if (!portCommandOpen || port.expected != 0 || (port.routed && port.uploadLeft > 0)) return false;
+  portCommandOpen = false;
+  log_command(portCommand);
+  return true;
+}
+
+void play_list_packet(const ListPacket& p) {
+  packetList[0] = (p.size << 24) | display_list::kEnd;
+  for (uint32_t i = 0; i < p.size; ++i) packetList[1 + i] = ram[display_list::word_after(p.pos, i)];
+  api.dmaChain(packetList, 0);
+  const uint8_t command = uint8_t(packetList[1] >> 24);
+  const LumevoCommand c{uint32_t(frameWords.size()), p.size, uint32_t(gp0_op(command)),
+                        pacing.skipFlag && !gp0_skip_safe(command) ? 2u : 1u};
+  for (uint32_t i = 0; i < p.size; ++i) log_word(packetList[1 + i]);
+  log_command(c);
+}
+
+void begin_list(uint32_t address) {
+  listPackets.clear();
+  listNext = 0;
+  display_list::walk_packets(
+      ram.data(), address, [](uint8_t command) { return uint32_t(gp0_packet_words(command)); },
+      [](uint32_t pos, uint8_t, uint32_t size) { listPackets.push_back({pos, size}); });
+  packetList[0] = display_list::kEnd;
+  api.dmaChain(packetList, 0);
+}
+
+constexpr int32_t kCommandPlayed = 2;
+
+// The one record player: plays until the end of a GP0 command (2), a blank (1), the end of
+// the trace (0) or a fault (-1).
+int32_t play() {
+  if (!traceLoaded) {
+    if (traceError.empty()) traceError = "no trace loaded";
+    return -1;
+  }
+  for (;;) {
+    if (listNext < listPackets.size()) {
+      play_list_packet(listPackets[listNext++]);
+      return kCommandPlayed;
+    }
+    if (wordsLeft > 0) {
+      const uint32_t word = reader.word();
+      if (!reader.error().empty()) break;
+      --wordsLeft;
+      if (port_word(word)) return kCommandPlayed;
+      continue;
+    }
+    trace::Record r;
+    if (!reader.next(r)) break;
+    switch (r.type) {
+      case trace::Type::Gp0Word:
+        if (port_word(r.value)) return kCommandPlayed;
+        break;
+      case trace::Type::Gp0Words: wordsLeft = r.count; break;
+      case trace::Type::Gp1Word:
+        api.writeStatus(r.value);
+        port.gp1(r.value);
+        break;
+      case trace::Type::ReadData: mismatches += api.readData() != r.value; break;
+      case trace::Type::ReadStatus: mismatches += api.readStatus() != r.value; break;
+      case trace::Type::GetMode: mismatches += api.getMode() != r.value; break;
+      case trace::Type::SetMode: api.setMode(r.value); break;
+      case trace::Type::RamWrite: reader.bytes(reinterpret_cast<uint8_t*>(ram.data()) + r.value, r.count); break;
+      case trace::Type::DmaChain: begin_list(r.value); break;
+      case trace::Type::VBlank:
+        lumevo_vblank();
+        return 1;
+      case trace::Type::KeyDown:
+        if (r.value == PLAT_VK_F8) ++frameSnapshots;
+        api.keyDown(r.value);
+        break;
+      case trace::Type::Modifiers: api.modifiers(uint8_t(r.value)); break;
+    }
+  }
+  if (!reader.error().empty()) {
+    traceError = reader.error();
+    traceLoaded = false;
+    return -1;
+  }
+  return 0;
+}
+
+const char* const kOpNames[] = {
+    "no-op", "fill", "flat triangle", "textured triangle", "flat quad", "textured quad", "Gouraud triangle",
+    "Gouraud textured triangle", "Gouraud quad", "Gouraud textured quad", "line", "rectangle", "sprite",
+    "8x8 sprite", "16x16 sprite", "copy", "image upload", "image download", "texture page", "texture window",
+    "drawing area start", "drawing area end", "drawing offset", "mask setting",
+};
+static_assert(std::size(kOpNames) == size_t(Gp0Op::Mask) + 1);
+
 }  // namespace
 
 int32_t lumevo_core_start() {
@@ -39,7 +222,6 @@ int32_t lumevo_core_start() {
   started = true;
   return 0;
 }
-
 void lumevo_gp0(const uint32_t* words, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) api.writeData(words[i]);
 }
@@ -79,55 +261,110 @@ const LumevoDisplay* lumevo_display() {
   return &display;
 }
 
+namespace {
+
+uint8_t widen(uint32_t level5) { return uint8_t((level5 << 3) | (level5 >> 2)); }
+
+void put_rgba(uint8_t* out, uint8_t r, uint8_t g, uint8_t b) {
+  out[0] = r;
+  out[1] = g;
+  out[2] = b;
+  out[3] = 255;
+}
+
+void put_psx(uint8_t* out, uint16_t p) {
+  put_rgba(out, widen(PsxPixel::red(p)), widen(PsxPixel::green(p)), widen(PsxPixel::blue(p)));
+}
+
+}  // namespace
+
+const uint8_t* lumevo_picture() {
+  const LumevoDisplay& d = *lumevo_display();
+  const int32_t width = d.width > 0 && d.height > 0 ? d.width : 0, height = width ? d.height : 0;
+  picture.assign(size_t(width) * size_t(height) * 4, 0);
+  const uint8_t* plane = reinterpret_cast<const uint8_t*>(psxVram);
+  constexpr int32_t rowBytes = kLumevoVramWidth * 2;
+  for (int32_t y = 0; y < height; ++y) {
+    const int32_t row = (d.startY + y) & (kLumevoVramHeight - 1);
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t* out = &picture[(size_t(y) * size_t(width) + size_t(x)) * 4];
+      if (d.is24Bit) {
+        // Three bytes a pixel from the start's byte in the row, red first, wrapping in the row.
+        const int32_t at = 2 * d.startX + 3 * x;
+        const uint8_t* line = plane + size_t(row) * rowBytes;
+        put_rgba(out, line[at % rowBytes], line[(at + 1) % rowBytes], line[(at + 2) % rowBytes]);
+      } else {
+        put_psx(out, psxVram[size_t(row) * kLumevoVramWidth + size_t((d.startX + x) & (kLumevoVramWidth - 1))]);
+      }
+    }
+  }
+  return picture.data();
+}
+
+const uint8_t* lumevo_vram_rgba() {
+  for (size_t i = 0; i < size_t(kLumevoVramWidth) * kLumevoVramHeight; ++i) put_psx(&vramRgba[i * 4], psxVram[i]);
+  return vramRgba.data();
+}
+
+const int32_t* lumevo_draw_state() {
+  const DrawState& s = drawState;
+  const int32_t out[8] = {s.areaLeft, s.areaTop, s.areaRight, s.areaBottom, s.texPageX, s.texPageY, s.offsetX, s.offsetY};
+  std::memcpy(drawStateOut, out, sizeof out);
+  return drawStateOut;
+}
+
 int32_t lumevo_trace_load(const uint8_t* bytes, uint32_t size) {
-  traceBytes.assign(bytes, bytes + size);
+  uint8_t* room = lumevo_trace_reserve(size);
+  if (size != 0) std::memcpy(room, bytes, size);
+  return lumevo_trace_check();
+}
+
+uint8_t* lumevo_trace_reserve(uint32_t size) {
+  traceLoaded = false;
+  traceBytes.assign(size, 0);
+  return traceBytes.data();
+}
+
+int32_t lumevo_trace_check() {
   reader.open(traceBytes.data(), traceBytes.size());
   traceError.clear();
   traceLoaded = reader.check(traceError);
+  wordsLeft = 0;
+  atFrameStart = true;
+  listPackets.clear();
+  listNext = 0;
   return traceLoaded ? 0 : -1;
 }
 
 const char* lumevo_trace_error() { return traceError.c_str(); }
 
+// Each frame's log starts with the frame: at the first command played after the blank that
+// ended the one before, so that the last frame's log stays readable until then.
+int32_t lumevo_trace_play_command() {
+  if (atFrameStart) {
+    frameSnapshots = 0;
+    begin_frame_log();
+  }
+  const int32_t played = play();
+  atFrameStart = played != kCommandPlayed;
+  return played;
+}
+
 int32_t lumevo_trace_play_frame() {
-  if (!traceLoaded) {
-    if (traceError.empty()) traceError = "no trace loaded";
-    return -1;
+  int32_t played;
+  while ((played = lumevo_trace_play_command()) == kCommandPlayed) {
   }
-  frameSnapshots = 0;
-  trace::Record r;
-  while (reader.next(r)) {
-    switch (r.type) {
-      case trace::Type::Gp0Word: api.writeData(r.value); break;
-      case trace::Type::Gp0Words:
-        for (uint32_t k = 0; k < r.count; ++k) {
-          const uint32_t word = reader.word();
-          if (!reader.error().empty()) break;
-          api.writeData(word);
-        }
-        break;
-      case trace::Type::Gp1Word: api.writeStatus(r.value); break;
-      case trace::Type::ReadData: mismatches += api.readData() != r.value; break;
-      case trace::Type::ReadStatus: mismatches += api.readStatus() != r.value; break;
-      case trace::Type::GetMode: mismatches += api.getMode() != r.value; break;
-      case trace::Type::SetMode: api.setMode(r.value); break;
-      case trace::Type::RamWrite: reader.bytes(reinterpret_cast<uint8_t*>(ram.data()) + r.value, r.count); break;
-      case trace::Type::DmaChain: api.dmaChain(ram.data(), r.value); break;
-      case trace::Type::VBlank: lumevo_vblank(); return 1;
-      case trace::Type::KeyDown:
-        if (r.value == PLAT_VK_F8) ++frameSnapshots;
-        api.keyDown(r.value);
-        break;
-      case trace::Type::Modifiers: api.modifiers(uint8_t(r.value)); break;
-    }
-  }
-  if (!reader.error().empty()) {
-    traceError = reader.error();
-    traceLoaded = false;
-    return -1;
-  }
-  return 0;
+  return played;
 }
 
 uint32_t lumevo_trace_frame_snapshots() { return frameSnapshots; }
 uint32_t lumevo_trace_mismatches() { return mismatches; }
+
+const uint32_t* lumevo_frame_words() { return frameWords.data(); }
+const LumevoCommand* lumevo_frame_commands() { return frameCommands.data(); }
+uint32_t lumevo_frame_command_count() { return uint32_t(frameCommands.size()); }
+uint32_t lumevo_frame_overflow() { return frameOverflow; }
+const uint32_t* lumevo_frame_counts() { return frameCounts; }
+
+const char* lumevo_gp0_op_name(uint32_t op) { return op < std::size(kOpNames) ? kOpNames[op] : ""; }
+uint32_t lumevo_gp0_op(uint32_t command) { return uint32_t(gp0_op(uint8_t(command))); }

@@ -61,16 +61,59 @@ struct LumevoDisplay {
 };
 LUMEVO_API const LumevoDisplay* lumevo_display();
 
-// A trace in memory: the bytes are copied and checked whole by trace::Reader. 0, or -1 with
-// the reader's one line in lumevo_trace_error().
+// The pictures the page shows, as RGBA bytes (four a pixel, alpha 255), each 5-bit level
+// widened to 8 bits by repeating its top bits. lumevo_picture: the visible picture of the
+// display state in force, width x height pixels from the display start (wrapping inside the
+// plane), 15- or 24-bit; 0 x 0 when the display has no size. lumevo_vram_rgba: the whole
+// plane, every pixel read as 15-bit.
+LUMEVO_API const uint8_t* lumevo_picture();
+LUMEVO_API const uint8_t* lumevo_vram_rgba();
+// The drawing state in force, eight 32-bit integers: the drawing area's inclusive bounds
+// left, top, right, bottom, the texture page origin x, y, and the drawing offset x, y.
+LUMEVO_API const int32_t* lumevo_draw_state();
+
+// A trace in memory, checked whole by trace::Reader. Either lumevo_trace_load with all its
+// bytes, or in pieces: lumevo_trace_reserve(size) gives room for `size` bytes in the
+// module's memory (null when it cannot be had), the page copies the file's pieces into it,
+// and lumevo_trace_check reads them. 0, or -1 with the reader's one line in
+// lumevo_trace_error().
 LUMEVO_API int32_t lumevo_trace_load(const uint8_t* bytes, uint32_t size);
+LUMEVO_API uint8_t* lumevo_trace_reserve(uint32_t size);
+LUMEVO_API int32_t lumevo_trace_check();
 LUMEVO_API const char* lumevo_trace_error();
 // Plays the loaded trace's records up to and including the next vertical blank. 1 when a
 // blank was played, 0 at the end of the trace (the records after its last blank played),
 // -1 on a fault (lumevo_trace_error) or without a trace.
 LUMEVO_API int32_t lumevo_trace_play_frame();
+// Plays the loaded trace up to the end of the next GP0 command (its last word, the last
+// pixel word of an image upload, or one packet of a display list): 2, or what
+// lumevo_trace_play_frame returns when a blank, the end or a fault comes first.
+LUMEVO_API int32_t lumevo_trace_play_command();
 // F8 presses (snapshot requests) among the records of the last frame played.
 LUMEVO_API uint32_t lumevo_trace_frame_snapshots();
 // Reads of the trace whose answer differed from what the recording saw, so far.
 LUMEVO_API uint32_t lumevo_trace_mismatches();
+
+// The GP0 commands the core ran since the frame began (since the last blank), in order,
+// from the data port and from display lists alike: their words (an image upload's pixel
+// words left out) and one entry for each. A command begun before the blank is the frame's
+// first. At most kLumevoFrameWordsMax words are kept; `overflow` counts the commands beyond.
+constexpr uint32_t kLumevoFrameWordsMax = 1u << 20;
+struct LumevoCommand {
+  uint32_t first;     // index of its command word in lumevo_frame_words()
+  uint32_t words;     // packet words kept
+  uint32_t op;        // its operation, named by lumevo_gp0_op_name
+  uint32_t source;    // 0 the data port, 1 a display list, 2 a display-list packet the plugin skipped (SHIFT)
+};
+LUMEVO_API const uint32_t* lumevo_frame_words();
+LUMEVO_API const LumevoCommand* lumevo_frame_commands();
+LUMEVO_API uint32_t lumevo_frame_command_count();
+LUMEVO_API uint32_t lumevo_frame_overflow();
+// The commands run in the frame by group, six counts: polygons, rectangles and sprites,
+// lines, fills, copies, image uploads.
+LUMEVO_API const uint32_t* lumevo_frame_counts();
+// The name of an operation of GPU/gp0_commands.h ("" past the last), and the operation of a
+// command byte.
+LUMEVO_API const char* lumevo_gp0_op_name(uint32_t op);
+LUMEVO_API uint32_t lumevo_gp0_op(uint32_t command);
 }

@@ -44,6 +44,11 @@ struct PixelFormat : ChannelLayout<RedShift, GreenShift, 0, MaskShift> {
     return uint16_t(Layout::pack(PsxPixel::red(p), PsxPixel::green(p), PsxPixel::blue(p)) |
                     (PsxPixel::mask(p) << MaskShift));
   }
+  // Back to the console pixel (for the tools that read the display plane).
+  static constexpr uint16_t to_psx(uint16_t p) {
+    return uint16_t(PsxPixel::pack(Layout::red(p), Layout::green(p), Layout::blue(p)) |
+                    (Layout::mask(p) << PsxPixel::maskShift));
+  }
 };
 
 // RGB555: red 10-14, green 5-9, blue 0-4, mask bit 15.

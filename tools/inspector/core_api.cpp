@@ -31,7 +31,7 @@ std::vector<uint32_t> ram(trace::kRamBytes / 4, 0);
 LumevoDisplay display{};
 std::vector<uint8_t> picture;
 std::vector<uint8_t> vramRgba(size_t(kLumevoVramWidth) * kLumevoVramHeight * 4);
-int32_t drawStateOut[8];
+int32_t drawStateOut[10];
 
 // The loaded trace: its own copy of the bytes, which the reader reads in place.
 std::vector<uint8_t> traceBytes;
@@ -276,7 +276,17 @@ void put_psx(uint8_t* out, uint16_t p) {
   put_rgba(out, widen(PsxPixel::red(p)), widen(PsxPixel::green(p)), widen(PsxPixel::blue(p)));
 }
 
+// The console pixel of element `i` of the PSX plane, from its display-plane twin.
+uint16_t console_pixel(size_t i) {
+  const uint16_t p = psxVram[kDisplayPlaneOffset + i];
+  return fillerSlots.displayType == Rgb565::displayType ? Rgb565::to_psx(p) : Rgb555::to_psx(p);
+}
+
 }  // namespace
+
+uint32_t lumevo_pixel(uint32_t x, uint32_t y) {
+  return console_pixel(size_t(y & (kLumevoVramHeight - 1)) * kLumevoVramWidth + (x & (kLumevoVramWidth - 1)));
+}
 
 const uint8_t* lumevo_picture() {
   const LumevoDisplay& d = *lumevo_display();
@@ -294,7 +304,7 @@ const uint8_t* lumevo_picture() {
         const uint8_t* line = plane + size_t(row) * rowBytes;
         put_rgba(out, line[at % rowBytes], line[(at + 1) % rowBytes], line[(at + 2) % rowBytes]);
       } else {
-        put_psx(out, psxVram[size_t(row) * kLumevoVramWidth + size_t((d.startX + x) & (kLumevoVramWidth - 1))]);
+        put_psx(out, console_pixel(size_t(row) * kLumevoVramWidth + size_t((d.startX + x) & (kLumevoVramWidth - 1))));
       }
     }
   }
@@ -302,13 +312,14 @@ const uint8_t* lumevo_picture() {
 }
 
 const uint8_t* lumevo_vram_rgba() {
-  for (size_t i = 0; i < size_t(kLumevoVramWidth) * kLumevoVramHeight; ++i) put_psx(&vramRgba[i * 4], psxVram[i]);
+  for (size_t i = 0; i < size_t(kLumevoVramWidth) * kLumevoVramHeight; ++i) put_psx(&vramRgba[i * 4], console_pixel(i));
   return vramRgba.data();
 }
 
 const int32_t* lumevo_draw_state() {
   const DrawState& s = drawState;
-  const int32_t out[8] = {s.areaLeft, s.areaTop, s.areaRight, s.areaBottom, s.texPageX, s.texPageY, s.offsetX, s.offsetY};
+  const int32_t out[10] = {s.areaLeft, s.areaTop, s.areaRight, s.areaBottom, s.texPageX,
+                           s.texPageY, s.offsetX,  s.offsetY,   s.texMode,    s.blendMode};
   std::memcpy(drawStateOut, out, sizeof out);
   return drawStateOut;
 }

@@ -61,15 +61,23 @@ struct LumevoDisplay {
 };
 LUMEVO_API const LumevoDisplay* lumevo_display();
 
+// The primitives draw into the display plane (rows 512-1023 of the array, in the display's
+// format); uploads write both planes, and a 24-bit picture is read from the PSX plane. The
+// page reads video memory through these, as the console sees it.
+// A pixel of video memory (x 0-1023, y 0-511) as a console pixel: red bits 0-4, green 5-9,
+// blue 10-14, the mask bit 15.
+LUMEVO_API uint32_t lumevo_pixel(uint32_t x, uint32_t y);
 // The pictures the page shows, as RGBA bytes (four a pixel, alpha 255), each 5-bit level
 // widened to 8 bits by repeating its top bits. lumevo_picture: the visible picture of the
 // display state in force, width x height pixels from the display start (wrapping inside the
 // plane), 15- or 24-bit; 0 x 0 when the display has no size. lumevo_vram_rgba: the whole
-// plane, every pixel read as 15-bit.
+// of video memory, 1024 x 512, every pixel read as 15-bit (lumevo_pixel).
 LUMEVO_API const uint8_t* lumevo_picture();
 LUMEVO_API const uint8_t* lumevo_vram_rgba();
-// The drawing state in force, eight 32-bit integers: the drawing area's inclusive bounds
-// left, top, right, bottom, the texture page origin x, y, and the drawing offset x, y.
+// The drawing state in force, ten 32-bit integers: the drawing area's inclusive bounds
+// left, top, right, bottom, the texture page origin x, y, the drawing offset x, y, the
+// texture depth (0 4-bit, 1 8-bit, 2 15-bit) and the blend mode (0 average, 1 add,
+// 2 subtract, 3 add a quarter).
 LUMEVO_API const int32_t* lumevo_draw_state();
 
 // A trace in memory, checked whole by trace::Reader. Either lumevo_trace_load with all its

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Serves the trace inspector on localhost: the page (tools/inspector) and the WebAssembly
+# core it loads (lumevo_core.js of the wasm build, built first when missing), from a
+# temporary folder, on a free port. With a trace, the trace is served too and the address
+# printed opens it. Stops with Ctrl-C.
+# Usage: scripts/inspect.sh [TRACE]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+if [ $# -gt 1 ]; then
+  echo "usage: scripts/inspect.sh [TRACE]" >&2
+  exit 2
+fi
+trace=${1:-}
+if [ -n "$trace" ] && [ ! -f "$trace" ]; then
+  echo "inspect: no file $trace" >&2
+  exit 1
+fi
+
+core=build/wasm/tools/inspector/lumevo_core.js
+if [ ! -f "$core" ]; then
+  cmake --preset wasm >/dev/null
+  cmake --build --preset wasm --target lumevo_core -j 5
+fi
+
+site=$(mktemp -d /tmp/lumevo-inspect.XXXXXX)
+trap 'rm -rf "$site"' EXIT
+for f in index.html inspector.css inspector.js; do ln -s "$root/tools/inspector/$f" "$site/$f"; done
+ln -s "$root/$core" "$site/lumevo_core.js"
+query=
+if [ -n "$trace" ]; then
+  name=$(basename "$trace")
+  ln -s "$(realpath "$trace")" "$site/$name"
+  query="?trace=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$name")"
+fi
+
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+echo "http://127.0.0.1:$port/index.html$query"
+cd "$site"
+python3 -m http.server --bind 127.0.0.1 "$port" >/dev/null 2>&1

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth
   clang
   emscripten nodejs
+  chromium
 )
 
 sudo_cmd=()
@@ -43,3 +44,7 @@ install_missing "${packages[@]}" "$@"
 # packaged under its major version.
 clang_major=$(clang -dumpversion | cut -d. -f1)
 install_missing "libclang-rt-${clang_major}-dev"
+
+# npm, for the page test's puppeteer-core: part of some Node packagings, a package of its own
+# in Debian's.
+command -v npm >/dev/null || install_missing npm

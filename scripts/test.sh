@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One command for everything: set-up, the native build (sanitizers on) with its unit tests,
-# the inspector's WebAssembly core against the native one, the fuzzers (a bounded run each),
+# the inspector's WebAssembly core against the native one and its page in a headless
+# browser, the fuzzers (a bounded run each),
 # and the 32-bit Windows build with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,9 +14,12 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
 
-# The inspector's WebAssembly core (Emscripten), run under Node against the native build.
+# The inspector's WebAssembly core (Emscripten), run under Node against the native build,
+# and its page in headless Chromium (Debian's), driven by the pinned puppeteer-core, which
+# downloads no browser.
 cmake --preset wasm >/dev/null
 cmake --build --preset wasm -j "$jobs"
+(cd tests/inspector && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 ctest --preset wasm -j "$jobs"
 
 # The fuzzers, each for a bounded time from its seeds; any finding fails the run.

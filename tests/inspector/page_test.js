@@ -1,0 +1,124 @@
+// The inspector's page in headless Chromium, served with the WebAssembly core and the demo
+// trace: the pictures it shows at chosen frames must hash as the native build's pictures of
+// those frames (lumevo_inspector_hashes --pictures), a pixel's history must name the command
+// that drew it, and a truncated trace must bring up the reader's line, as the native trace
+// tool prints it, with the page still showing the trace before it.
+// Usage: node page_test.js CHROMIUM CORE_JS NATIVE_HASHES TRACE_TOOL TRACE OUT [SCREENSHOT]
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const puppeteer = require('puppeteer-core');
+
+const [chromium, corePath, nativeHashes, traceTool, tracePath, out, screenshot] =
+  process.argv.slice(2).map((a) => path.resolve(a));
+const pageDir = path.join(__dirname, '..', '..', 'tools', 'inspector');
+const FRAMES = [120, 249];
+// A pixel of the demo's first frame under the fan of lines and the copied square, and the
+// commands that change it, in order: the clearing fill, the background quad, a line of the
+// fan, the copy.
+const PIXEL = { frame: 1, x: 253, y: 200, changedBy: ['#5 fill', '#10 Gouraud quad', '#39 line', '#48 copy'] };
+
+function check(ok, what) {
+  if (!ok) throw new Error(what);
+  process.stdout.write(`ok: ${what}\n`);
+}
+
+function main() {
+  fs.rmSync(out, { recursive: true, force: true });
+  fs.mkdirSync(out, { recursive: true });
+  const trace = fs.readFileSync(tracePath);
+  // Cut inside a record: the header and a few bytes of the first one.
+  const truncated = trace.subarray(0, 19);
+  const truncatedPath = path.join(out, 'truncated.trace');
+  fs.writeFileSync(truncatedPath, truncated);
+
+  const reference = {};
+  const lines = execFileSync(nativeHashes, ['--pictures', FRAMES.join(','), tracePath], { cwd: out }).toString();
+  for (const m of lines.matchAll(/^picture (\d+) size (\d+x\d+) hash ([0-9a-f]{16})$/gm)) reference[m[1]] = `${m[2]} ${m[3]}`;
+  check(FRAMES.every((f) => reference[f]), `native pictures of frames ${FRAMES.join(', ')}`);
+  let refusal = '';
+  try {
+    execFileSync(traceTool, ['info', truncatedPath], { stdio: ['ignore', 'ignore', 'pipe'] });
+  } catch (e) {
+    refusal = e.stderr.toString().trim();
+  }
+  check(/offset \d+/.test(refusal), `the native refusal of the truncated trace: ${refusal}`);
+
+  const files = {
+    '/index.html': [path.join(pageDir, 'index.html'), 'text/html'],
+    '/inspector.css': [path.join(pageDir, 'inspector.css'), 'text/css'],
+    '/inspector.js': [path.join(pageDir, 'inspector.js'), 'text/javascript'],
+    '/lumevo_core.js': [corePath, 'text/javascript'],
+    '/demo.trace': [tracePath, 'application/octet-stream'],
+    '/truncated.trace': [truncatedPath, 'application/octet-stream'],
+  };
+  const server = http.createServer((req, res) => {
+    const f = files[new URL(req.url, 'http://x').pathname];
+    if (!f) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': f[1] }).end(fs.readFileSync(f[0]));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', resolve)).then(async () => {
+    const base = `http://127.0.0.1:${server.address().port}`;
+    const args = ['--disable-gpu', '--force-color-profile=srgb'];
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
+    try {
+      const page = await browser.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      await page.setViewport({ width: 1400, height: 1500 });
+      await page.goto(`${base}/index.html?trace=demo.trace`);
+      await page.waitForSelector('body[data-state="ready"]', { timeout: 120000 });
+      check((await page.evaluate(() => window.lumevoInspector.frames())) === 249, 'the demo trace loaded, 249 frames');
+
+      // Frames out of order, so that the seek back goes through a checkpoint.
+      for (const frame of [...FRAMES].reverse()) {
+        const shown = await page.evaluate(async (f) => {
+          await window.lumevoInspector.seek(f);
+          const c = document.getElementById('picture');
+          const bytes = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+          let h = 0xcbf29ce484222325n;
+          for (const b of bytes) h = BigInt.asUintN(64, (h ^ BigInt(b)) * 0x100000001b3n);
+          return `${c.width}x${c.height} ${h.toString(16).padStart(16, '0')}`;
+        }, frame);
+        check(shown === reference[frame], `frame ${frame}: the page's picture ${shown}, native ${reference[frame]}`);
+      }
+
+      const history = await page.evaluate(async (p) => {
+        await window.lumevoInspector.seek(p.frame);
+        await window.lumevoInspector.inspectPixel(p.x, p.y);
+        return [...document.querySelectorAll('#history li')].map((li) => li.textContent);
+      }, PIXEL);
+      const changedBy = history.map((line) => line.split(':')[0]);
+      check(JSON.stringify(changedBy) === JSON.stringify(PIXEL.changedBy),
+        `pixel ${PIXEL.x},${PIXEL.y} of frame ${PIXEL.frame} changed by ${PIXEL.changedBy.join(', ')}: ${history.join(' | ')}`);
+
+      if (screenshot) await page.screenshot({ path: screenshot });
+
+      const message = await page.evaluate(async () => {
+        await window.lumevoInspector.openUrl('truncated.trace');
+        return document.getElementById('message').textContent;
+      });
+      check(message === refusal, `the truncated trace's message in the page: ${message}`);
+      const still = await page.evaluate(async () => {
+        await window.lumevoInspector.seek(10);
+        return [window.lumevoInspector.frames(), document.body.dataset.frame];
+      });
+      check(still[0] === 249 && still[1] === '10', 'the page still shows the demo trace and seeks');
+      check(errors.length === 0, `no script errors ${errors.join('; ')}`);
+    } finally {
+      await browser.close();
+      server.close();
+    }
+  });
+}
+
+main().catch((e) => {
+  process.stderr.write(`${e.stack || e.message}\n`);
+  process.exitCode = 1;
+});

@@ -22,7 +22,7 @@ require(modulePath)().then((m) => {
   m._free(at);
   if (loaded !== 0) throw new Error(m.UTF8ToString(m._lumevo_trace_error()));
   if (m._lumevo_core_start() !== 0) throw new Error('the core did not start');
-  const vramBytes = 1024 * 512 * 2;
+  const vramBytes = 1024 * 512 * 2 * 2;  // both planes
   let played;
   while ((played = m._lumevo_trace_play_frame()) === 1) {
     if (m._lumevo_trace_frame_snapshots() === 0) continue;

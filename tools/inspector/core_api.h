@@ -45,9 +45,12 @@ LUMEVO_API void lumevo_modifiers(uint32_t bits);
 // Vertical blanks played so far.
 LUMEVO_API uint32_t lumevo_frames();
 
-// The PSX plane of the video memory: 1024 x 512 pixels of 16 bits, row by row.
+// The video memory: the PSX plane, 1024 x 512 pixels of 16 bits row by row, followed by the
+// display plane of the same size (the same pictures in the display format, where the drawing
+// lands).
 constexpr int32_t kLumevoVramWidth = 1024;
 constexpr int32_t kLumevoVramHeight = 512;
+constexpr int32_t kLumevoVramPlanes = 2;
 LUMEVO_API const uint16_t* lumevo_vram();
 
 // The display state in force (what the last commit of the GP1 programming made current):

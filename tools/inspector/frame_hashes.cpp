@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     const LumevoDisplay& d = *lumevo_display();
     std::printf("frame %u vram %016llx start %d,%d size %dx%d 24bit %d interlace %d field %d\n", lumevo_frames(),
                 static_cast<unsigned long long>(
-                    plane_hash(lumevo_vram(), size_t(kLumevoVramWidth) * size_t(kLumevoVramHeight))),
+                    plane_hash(lumevo_vram(), size_t(kLumevoVramWidth) * size_t(kLumevoVramHeight) * kLumevoVramPlanes)),
                 d.startX, d.startY, d.width, d.height, d.is24Bit, d.interlace, d.field);
   }
   if (played < 0) {

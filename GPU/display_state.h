@@ -55,6 +55,17 @@ struct DisplayState {
   int interlaceField;  // 0 or 1; flipped at every vertical blank of interlaced output
 };
 
+// The lines of the display a frame shows: a display a little higher than the drawing area
+// shows only the area, the lines below it being never drawn (an area that ends above its
+// start has no height to cut to)
+// (PresentationTest.APictureALittleHigherThanTheDrawingAreaShowsTheArea).
+constexpr int32_t kAreaSlack = 32;
+constexpr int32_t shown_height(const DisplaySettings& d, int32_t areaHeight) {
+  return areaHeight > 0 && d.height > areaHeight && d.height - areaHeight < kAreaSlack ? areaHeight : d.height;
+}
+// The first column a 24-bit display shows, in the 3-byte pixels of the PSX plane's rows.
+constexpr int32_t shown_left_24(const DisplaySettings& d) { return 2 * d.startX / 3; }
+
 // Every field 0 at load and never reset, so nothing is presented before the host has set a
 // width and a height.
 extern DisplayState displayState;

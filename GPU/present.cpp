@@ -31,9 +31,6 @@ constexpr int32_t kRowPixels24 = kVramWidth * 2 / 3;
 // wide (unless the user chose 1x1).
 constexpr int32_t kDoubleHeightBelow = 282;
 constexpr int32_t kDoubleWidthBelow = 512;
-// A picture a little higher than the drawing area shows only the area: the lines below it
-// are never drawn (PresentationTest.APictureALittleHigherThanTheDrawingAreaShowsTheArea).
-constexpr int32_t kAreaSlack = 32;
 
 // Builds the display of a request: remembers the request first, so that a failed one is not
 // tried again at every frame (PresentationTest.AFailedSetUpSaysSoAndLeavesTheDisplayClosed),
@@ -118,13 +115,10 @@ bool choose_source(bool wholeVram, FrameCopy& f) {
   }
   const DisplaySettings& current = displayState.current;
   const int32_t width = current.width;
-  int32_t height = current.height;
-  if (width <= 0 || height <= 0) return false;
-  // An area that ends above its start has no height to show.
-  const int32_t areaHeight = drawState.areaRect.h;
-  if (areaHeight > 0 && height > areaHeight && height - areaHeight < kAreaSlack) height = areaHeight;
+  if (width <= 0 || current.height <= 0) return false;
+  const int32_t height = shown_height(current, drawState.areaRect.h);
   f.is24 = current.is24Bit;
-  const int32_t left = f.is24 ? 2 * current.startX / 3 : current.startX;
+  const int32_t left = f.is24 ? shown_left_24(current) : current.startX;
   const int32_t top = f.is24 ? current.startY : current.startY + kDisplayPlaneTop;
   f.source = PlatRect{left, top, left + width, top + height};
   return true;

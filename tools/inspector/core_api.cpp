@@ -256,8 +256,9 @@ const uint16_t* lumevo_vram() { return psxVram; }
 
 const LumevoDisplay* lumevo_display() {
   const DisplaySettings& d = displayState.current;
-  display = {d.startX, d.startY, d.width, d.height, d.is24Bit ? 1 : 0, d.interlace ? 1 : 0,
-             displayState.interlaceField};
+  // The lines the plugin shows, which a drawing area a little shorter than the display cuts.
+  display = {d.startX, d.startY, d.width, d.height > 0 ? shown_height(d, drawState.areaRect.h) : d.height,
+             d.is24Bit ? 1 : 0, d.interlace ? 1 : 0, displayState.interlaceField};
   return &display;
 }
 
@@ -299,8 +300,8 @@ const uint8_t* lumevo_picture() {
     for (int32_t x = 0; x < width; ++x) {
       uint8_t* out = &picture[(size_t(y) * size_t(width) + size_t(x)) * 4];
       if (d.is24Bit) {
-        // Three bytes a pixel from the start's byte in the row, red first, wrapping in the row.
-        const int32_t at = 2 * d.startX + 3 * x;
+        // Three bytes a pixel from the first 3-byte pixel shown, red first, wrapping in the row.
+        const int32_t at = 3 * (shown_left_24(displayState.current) + x);
         const uint8_t* line = plane + size_t(row) * rowBytes;
         put_rgba(out, line[at % rowBytes], line[(at + 1) % rowBytes], line[(at + 2) % rowBytes]);
       } else {

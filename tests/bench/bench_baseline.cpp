@@ -2,9 +2,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "tests/bench/bench_support.h"
+
+#include "GPUEmu/gpuemu.h"
 
 namespace {
 
@@ -82,4 +85,15 @@ void report_bytes(benchmark::State& state, double bytesPerIteration) {
 
 void report_items(benchmark::State& state, double itemsPerIteration) {
   state.SetItemsProcessed(int64_t(itemsPerIteration * double(state.iterations())));
+}
+
+void prepare_plane(int type, uint16_t setBits) {
+  GPUEMU_VramRelease();
+  GPUEMU_Init();
+  GPUEMU_SetDispType(type);
+  std::mt19937 rng(1);
+  for (uint32_t k = 0; k < kDisplayPlaneOffset; ++k) psxVram[k] = uint16_t(rng() | setBits);
+  GPUEMU_VramInit();
+  vram_lock();
+  drawTarget = &vramBitmap;
 }

@@ -1,6 +1,5 @@
 // Polygon rasterisation: every filler slot and texture path in both display formats, on
 // large quadrilaterals (pixel rate) and on small triangles (polygon rate).
-#include <random>
 #include <vector>
 
 #include "GPU/gpu.h"
@@ -26,14 +25,7 @@ void run(std::initializer_list<uint32_t> words) {
 // (row 480) whose entries are non-zero and pairwise share a bit, so flat 4-bit textures
 // premodulate.
 void prepare(int type) {
-  GPUEMU_VramRelease();
-  GPUEMU_Init();
-  GPUEMU_SetDispType(type);
-  std::mt19937 rng(1);
-  for (uint32_t k = 0; k < kDisplayPlaneOffset; ++k) psxVram[k] = uint16_t(rng() | 0x8421);
-  GPUEMU_VramInit();
-  vram_lock();
-  drawTarget = &vramBitmap;
+  prepare_plane(type, 0x8421);
   run({0xE3000000u, 0xE4000000u | 1023 | (511u << 10), 0xE5000000u});
 }
 

@@ -20,14 +20,7 @@ void write_words(const std::vector<uint32_t>& words) {
 // A display of the given type, the whole plane as drawing area, non-zero texels and CLUT
 // entries that pairwise share a bit everywhere, the texture page at column 512 in 4-bit mode.
 void prepare(int type) {
-  GPUEMU_VramRelease();
-  GPUEMU_Init();
-  GPUEMU_SetDispType(type);
-  std::mt19937 rng(1);
-  for (uint32_t k = 0; k < kDisplayPlaneOffset; ++k) psxVram[k] = uint16_t(rng() | 0x8421);
-  GPUEMU_VramInit();
-  vram_lock();
-  drawTarget = &vramBitmap;
+  prepare_plane(type, 0x8421);
   write_words({0xE3000000u, 0xE4000000u | 1023 | (511u << 10), 0xE5000000u, 0xE1000000u | 8 | (1u << 5)});
 }
 

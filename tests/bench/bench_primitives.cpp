@@ -17,14 +17,7 @@ void run(uint32_t word) { gp0CommandTable.handler[word >> 24](&word); }
 // A display of the given type, the whole plane as drawing area, non-zero texels and CLUT
 // entries everywhere (so no texel is skipped as transparent).
 void prepare(int type) {
-  GPUEMU_VramRelease();
-  GPUEMU_Init();
-  GPUEMU_SetDispType(type);
-  std::mt19937 rng(1);
-  for (uint32_t k = 0; k < kDisplayPlaneOffset; ++k) psxVram[k] = uint16_t(rng() | 0x0421);
-  GPUEMU_VramInit();
-  vram_lock();
-  drawTarget = &vramBitmap;
+  prepare_plane(type, 0x0421);
   run(0xE3000000u);
   run(0xE4000000u | 1023 | (511u << 10));
   run(0xE5000000u);

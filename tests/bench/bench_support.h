@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdint>
 
 // Bytes per second of the C library routine over 2 MiB, measured once per run.
 double memset_rate();
@@ -15,3 +16,8 @@ double memmove_rate();
 void report_bytes(benchmark::State& state, double bytesPerIteration);
 // Reports items (primitives) per second.
 void report_items(benchmark::State& state, double itemsPerIteration);
+
+// A fresh core on a display of the given type whose PSX plane holds random pixels, each with
+// at least the bits of `setBits` (non-zero texels and CLUT entries everywhere), drawn into
+// the video memory. The caller then sets its drawing environment.
+void prepare_plane(int type, uint16_t setBits);

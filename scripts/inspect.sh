@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Serves the trace inspector on localhost: the page (tools/inspector) and the WebAssembly
-# core it loads (lumevo_core.js of the wasm build, built first when missing), from a
+# core its worker loads (lumevo_core.js of the wasm build, brought up to date first), from a
 # temporary folder, on a free port. With a trace, the trace is served too and the address
 # printed opens it. Stops with Ctrl-C.
 # Usage: scripts/inspect.sh [TRACE]
@@ -19,14 +19,12 @@ if [ -n "$trace" ] && [ ! -f "$trace" ]; then
 fi
 
 core=build/wasm/tools/inspector/lumevo_core.js
-if [ ! -f "$core" ]; then
-  cmake --preset wasm >/dev/null
-  cmake --build --preset wasm --target lumevo_core -j 5
-fi
+[ -f build/wasm/build.ninja ] || cmake --preset wasm >/dev/null
+cmake --build --preset wasm --target lumevo_core -j 5 >/dev/null
 
 site=$(mktemp -d /tmp/lumevo-inspect.XXXXXX)
 trap 'rm -rf "$site"' EXIT
-for f in index.html inspector.css inspector.js; do ln -s "$root/tools/inspector/$f" "$site/$f"; done
+for f in index.html inspector.css inspector.js inspector_worker.js checkpoints.js; do ln -s "$root/tools/inspector/$f" "$site/$f"; done
 ln -s "$root/$core" "$site/lumevo_core.js"
 query=
 if [ -n "$trace" ]; then

@@ -57,6 +57,7 @@ void SIM_SetModeFormat(SimPixelFormat format);
 struct SimScreen {
   int32_t width, height, pitch;
   SimPixelFormat format;
+  const uint8_t* pixels;  // the framebuffer, pitch x height bytes, until the next mode change
 };
 SimScreen SIM_Screen();
 // Raw pixel value of the framebuffer at (x, y) of the screen (0 outside).

@@ -216,7 +216,9 @@ void SIM_SetModeFormat(SimPixelFormat format) {
   if (slot >= 0) modeFormats[slot] = format;
 }
 
-SimScreen SIM_Screen() { return {theScreen.width, theScreen.height, theScreen.pitch, theScreen.format}; }
+SimScreen SIM_Screen() {
+  return {theScreen.width, theScreen.height, theScreen.pitch, theScreen.format, theScreen.pixels.data()};
+}
 
 uint32_t SIM_ScreenPixel(int32_t x, int32_t y) {
   if (x < 0 || y < 0 || x >= theScreen.width || y >= theScreen.height) return 0;

@@ -14,7 +14,9 @@ const puppeteer = require('puppeteer-core');
 const [chromium, corePath, nativeHashes, traceTool, tracePath, out, screenshot] =
   process.argv.slice(2).map((a) => path.resolve(a));
 const pageDir = path.join(__dirname, '..', '..', 'tools', 'inspector');
-const FRAMES = [120, 249];
+const FRAMES = [1, 60, 61, 120, 249];
+// The order the page goes to them: back and forth, onto a checkpoint and just past one.
+const SEEKS = [249, 120, 61, 1, 60];
 // A pixel of the demo's first frame under the fan of lines and the copied square, and the
 // commands that change it, in order: the clearing fill, the background quad, a line of the
 // fan, the copy.
@@ -50,6 +52,8 @@ function main() {
     '/index.html': [path.join(pageDir, 'index.html'), 'text/html'],
     '/inspector.css': [path.join(pageDir, 'inspector.css'), 'text/css'],
     '/inspector.js': [path.join(pageDir, 'inspector.js'), 'text/javascript'],
+    '/inspector_worker.js': [path.join(pageDir, 'inspector_worker.js'), 'text/javascript'],
+    '/checkpoints.js': [path.join(pageDir, 'checkpoints.js'), 'text/javascript'],
     '/lumevo_core.js': [corePath, 'text/javascript'],
     '/demo.trace': [tracePath, 'application/octet-stream'],
     '/truncated.trace': [truncatedPath, 'application/octet-stream'],
@@ -76,8 +80,10 @@ function main() {
       await page.waitForSelector('body[data-state="ready"]', { timeout: 120000 });
       check((await page.evaluate(() => window.lumevoInspector.frames())) === 249, 'the demo trace loaded, 249 frames');
 
-      // Frames out of order, so that the seek back goes through a checkpoint.
-      for (const frame of [...FRAMES].reverse()) {
+      const cps = await page.evaluate(() => window.lumevoInspector.checkpoints());
+      check(cps.count === 5 && cps.interval === 60, `checkpoints at frames 0, 60, ..., 240: ${JSON.stringify(cps)}`);
+      // Frames out of order, so that the seeks back go through the checkpoints.
+      for (const frame of SEEKS) {
         const shown = await page.evaluate(async (f) => {
           await window.lumevoInspector.seek(f);
           const c = document.getElementById('picture');

@@ -300,6 +300,43 @@ TEST_F(TraceFile, IsCheckedAndPlayedInPieces) {
   EXPECT_EQ(words, (std::vector<uint32_t>{0xA0000000u, 0x00000000u, 0x00010002u, 0x7FFF001Fu}));
 }
 
+// Moving the file to where the reader stands, at any point of the play (between records and
+// inside a payload, with part of a piece unread), changes nothing it hands out: the file's
+// place is computed from the reader's own state alone, as after that state was put back.
+TEST_F(TraceFile, RepositionPutsTheFileWhereTheReaderStands) {
+  const trace::Writer w = every_record();
+  ASSERT_TRUE(w.save(path_));
+  for (const size_t buffer : kBuffers) {
+    trace::Reader reader(buffer);
+    std::string error;
+    ASSERT_TRUE(reader.open(path_, error) && reader.check(error)) << error;
+    trace::Record r;
+    std::vector<uint32_t> words;
+    std::vector<uint8_t> ram;
+    size_t records = 0;
+    while (reader.next(r)) {
+      ++records;
+      ASSERT_TRUE(reader.reposition());
+      for (uint32_t i = 0; r.type == Type::Gp0Words && i < r.count; ++i) {
+        words.push_back(reader.word());
+        ASSERT_TRUE(reader.reposition());
+      }
+      for (uint32_t i = 0; r.type == Type::RamWrite && i < r.count; ++i) {
+        ram.push_back(0);
+        reader.bytes(&ram.back(), 1);
+        ASSERT_TRUE(reader.reposition());
+      }
+    }
+    EXPECT_EQ(reader.error(), "") << "buffer " << buffer;
+    EXPECT_EQ(records, 12u) << "buffer " << buffer;
+    EXPECT_EQ(words, (std::vector<uint32_t>{0xA0000000u, 0x00000000u, 0x00010002u, 0x7FFF001Fu}));
+    EXPECT_EQ(ram, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+  }
+  trace::Reader memory(3);
+  memory.open(w.bytes().data(), w.bytes().size());
+  EXPECT_TRUE(memory.reposition()) << "bytes in memory have no file to move";
+}
+
 TEST_F(TraceFile, CutBetweenTheTwoPassesEndsThePlayInOneLine) {
   // The file shrinks after its check, inside the RAM write's bytes: the play stops there.
   std::vector<size_t> starts;

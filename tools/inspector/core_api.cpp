@@ -16,6 +16,7 @@
 #include "GPUEmu/gpuemu.h"
 #include "GPUEmu/pixel_format.h"
 #include "platform/platform.h"
+#include "platform/sim/sim.h"
 #include "tools/replay/plugin_host.h"
 #include "tools/trace/port_commands.h"
 #include "tools/trace/trace.h"
@@ -32,6 +33,7 @@ LumevoDisplay display{};
 std::vector<uint8_t> picture;
 std::vector<uint8_t> vramRgba(size_t(kLumevoVramWidth) * kLumevoVramHeight * 4);
 int32_t drawStateOut[10];
+LumevoRange scratch[3];
 
 // The loaded trace: its own copy of the bytes, which the reader reads in place.
 std::vector<uint8_t> traceBytes;
@@ -337,9 +339,10 @@ uint8_t* lumevo_trace_reserve(uint32_t size) {
   return traceBytes.data();
 }
 
-int32_t lumevo_trace_check() {
-  reader.open(traceBytes.data(), traceBytes.size());
-  traceError.clear();
+namespace {
+
+// The check of the source just opened, and the player before its first record.
+int32_t start_playing() {
   traceLoaded = reader.check(traceError);
   wordsLeft = 0;
   atFrameStart = true;
@@ -348,7 +351,40 @@ int32_t lumevo_trace_check() {
   return traceLoaded ? 0 : -1;
 }
 
+}  // namespace
+
+int32_t lumevo_trace_check() {
+  reader.open(traceBytes.data(), traceBytes.size());
+  traceError.clear();
+  return start_playing();
+}
+
+int32_t lumevo_trace_open(const char* path) {
+  traceLoaded = false;
+  std::vector<uint8_t>().swap(traceBytes);
+  traceError.clear();
+  if (!reader.open(path, traceError)) return -1;
+  return start_playing();
+}
+
 const char* lumevo_trace_error() { return traceError.c_str(); }
+
+int32_t lumevo_trace_resume() {
+  if (reader.reposition()) return 0;
+  traceError = reader.error();
+  traceLoaded = false;
+  return -1;
+}
+
+const LumevoRange* lumevo_scratch() {
+  const SimScreen screen = SIM_Screen();
+  scratch[0] = {uintptr_t(picture.data()), uint32_t(picture.size())};
+  scratch[1] = {uintptr_t(vramRgba.data()), uint32_t(vramRgba.size())};
+  scratch[2] = {uintptr_t(screen.pixels), uint32_t(screen.pitch) * uint32_t(screen.height)};
+  return scratch;
+}
+
+uint32_t lumevo_scratch_count() { return uint32_t(std::size(scratch)); }
 
 // Each frame's log starts with the frame: at the first command played after the blank that
 // ended the one before, so that the last frame's log stays readable until then.

@@ -91,7 +91,26 @@ LUMEVO_API const int32_t* lumevo_draw_state();
 LUMEVO_API int32_t lumevo_trace_load(const uint8_t* bytes, uint32_t size);
 LUMEVO_API uint8_t* lumevo_trace_reserve(uint32_t size);
 LUMEVO_API int32_t lumevo_trace_check();
+// A trace in a file instead, opened and checked: it is read in pieces through the reader's
+// buffer, never held whole (the page mounts the user's file in its worker's file system).
+LUMEVO_API int32_t lumevo_trace_open(const char* path);
 LUMEVO_API const char* lumevo_trace_error();
+// After the module's memory was put back to a copy taken between two frames (the page's
+// checkpoints), the trace's file moved to where the reader put back stands: the file's
+// place is the one state of the core held outside the module's memory. 0, or -1 with the
+// error.
+LUMEVO_API int32_t lumevo_trace_resume();
+// The parts of the module's memory that nothing the core plays depends on, which a copy of
+// its state may leave out: the pictures built for the page (built afresh by each call) and
+// the simulated screen the plugin presents to (written, never read back). Ranges of an
+// address in the module's memory and a size in bytes, lumevo_scratch_count() of them, as
+// they are at the call.
+struct LumevoRange {
+  uintptr_t at;
+  uint32_t bytes;
+};
+LUMEVO_API const LumevoRange* lumevo_scratch();
+LUMEVO_API uint32_t lumevo_scratch_count();
 // Plays the loaded trace's records up to and including the next vertical blank. 1 when a
 // blank was played, 0 at the end of the trace (the records after its last blank played),
 // -1 on a fault (lumevo_trace_error) or without a trace.

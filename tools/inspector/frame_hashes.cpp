@@ -59,16 +59,6 @@ bool parse_frames(const char* text, std::vector<uint32_t>& frames) {
   }
 }
 
-bool read_file(const char* path, std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  uint8_t chunk[65536];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,12 +69,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* path = argv[argc - 1];
-  std::vector<uint8_t> bytes;
-  if (!read_file(path, bytes)) {
-    std::fprintf(stderr, "lumevo_inspector_hashes: cannot read %s\n", path);
-    return 1;
-  }
-  if (lumevo_trace_load(bytes.data(), uint32_t(bytes.size())) != 0) {
+  // The file read in pieces as the page's worker reads a user's file.
+  if (lumevo_trace_open(path) != 0) {
     std::fprintf(stderr, "%s\n", lumevo_trace_error());
     return 1;
   }

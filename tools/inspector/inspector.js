@@ -1,15 +1,13 @@
-// The trace inspector: a trace played by the drawing core (lumevo_core.js, one fresh
-// instance a trace) and shown frame by frame. The core does the playing, the pictures and
-// the counting; this file reads the file in pieces into the core, keeps checkpoints of the
-// core's memory so that a seek replays at most one interval, and shows what the core
-// reports. Nothing from a trace reaches the page other than as text (textContent) or pixels.
+// The trace inspector's page: a trace played by the drawing core in a worker
+// (inspector_worker.js, one worker a trace) and shown frame by frame. The worker does the
+// playing, the checkpoints, the pictures and the counting; this file asks it for what to
+// show and shows it. Nothing from a trace reaches the page other than as text (textContent)
+// or pixels.
 'use strict';
 
 (() => {
-  const PIECE_BYTES = 1 << 20;     // the file is read and copied into the core this much at a time
-  const FIRST_INTERVAL = 60;       // frames between checkpoints, doubled when the list is thinned
-  const MAX_CHECKPOINTS = 12;      // each holds the core's memory (the trace's bytes left out)
-  const MAX_LISTED = 5000;         // commands listed for a frame
+  const CHECKPOINT_BUDGET = 384 << 20;  // bytes of checkpoint pages the worker holds at most
+  const FIRST_INTERVAL = 60;            // frames between checkpoints, doubled when they are thinned
   const VRAM_W = 1024, VRAM_H = 512;
   const GROUPS = [
     ['polygons', '#d33'], ['rectangles, sprites', '#27c'], ['lines', '#2a2'],
@@ -22,7 +20,7 @@
   let session = null;   // the trace shown
   let busy = Promise.resolve();
 
-  // One operation on the core at a time: loads, seeks and replays of a frame queue up.
+  // One operation at a time: loads, seeks and replays of a frame queue up.
   function serial(task) {
     const run = busy.then(task);
     busy = run.catch(() => {});
@@ -38,140 +36,117 @@
     document.body.dataset.message = text ? 'shown' : '';
   }
 
-  // ---- the core's memory ----------------------------------------------------------------
+  // ---- the worker -----------------------------------------------------------------------
 
-  function u32(m, ptr, n) { return m.HEAPU32.slice(ptr >>> 2, (ptr >>> 2) + n); }
-  function i32(m, ptr, n) { return m.HEAP32.slice(ptr >>> 2, (ptr >>> 2) + n); }
-  function text(m, ptr) { return m.UTF8ToString(ptr); }
-
-  // A checkpoint: the whole memory of the module but the trace's bytes (which never change
-  // once loaded), so that every state the core keeps (video memory, drawing and display
-  // state, the reader's place in the trace, the RAM image) comes back exactly.
-  function snapshot(s) {
-    const heap = s.m.HEAPU8;
-    return { frame: s.position, head: heap.slice(0, s.traceAt), tail: heap.slice(s.traceAt + s.traceSize) };
-  }
-
-  function restore(s, cp) {
-    const heap = s.m.HEAPU8;
-    heap.set(cp.head, 0);
-    heap.set(cp.tail, s.traceAt + s.traceSize);
-    s.position = cp.frame;
-    s.exact = true;
-  }
-
-  function addCheckpoint(s) {
-    s.checkpoints.push(snapshot(s));
-    if (s.checkpoints.length <= MAX_CHECKPOINTS) return;
-    s.interval *= 2;
-    s.checkpoints = s.checkpoints.filter((cp) => cp.frame % s.interval === 0);
+  // A worker with its requests: each answered in turn, a fault as its message.
+  function startWorker() {
+    const worker = new Worker('inspector_worker.js');
+    const waiting = new Map();
+    let next = 0;
+    worker.onmessage = (e) => {
+      const { id, result, error, progress } = e.data;
+      if (progress) {
+        setStatus(progress);
+        return;
+      }
+      const w = waiting.get(id);
+      waiting.delete(id);
+      if (error !== undefined) w.reject(new Error(error));
+      else w.resolve(result);
+    };
+    worker.onerror = (e) => {
+      e.preventDefault();
+      for (const w of waiting.values()) w.reject(new Error(e.message || 'the worker stopped'));
+      waiting.clear();
+    };
+    const call = (op, args, transfer = []) => new Promise((resolve, reject) => {
+      next += 1;
+      waiting.set(next, { resolve, reject });
+      worker.postMessage({ id: next, op, args }, transfer);
+    });
+    return { call, stop: () => worker.terminate() };
   }
 
   // ---- loading --------------------------------------------------------------------------
 
-  async function load(blob, name) {
+  // A trace in a fresh worker, played through once; the trace shown before stays until this
+  // one has loaded.
+  async function open(blob, name) {
     showMessage('');
     setStatus(`reading ${name}`);
     document.body.dataset.state = 'loading';
-    const m = await createLumevoCore();
-    const size = blob.size;
-    const at = m._lumevo_trace_reserve(size);
-    if (at === 0 && size !== 0) throw new Error(`no room for a trace of ${size} bytes`);
-    for (let offset = 0; offset < size; offset += PIECE_BYTES) {
-      const piece = new Uint8Array(await blob.slice(offset, offset + PIECE_BYTES).arrayBuffer());
-      m.HEAPU8.set(piece, at + offset);
-      setStatus(`reading ${name}: ${Math.min(size, offset + PIECE_BYTES)} of ${size} bytes`);
-    }
-    if (m._lumevo_trace_check() !== 0) throw new Error(text(m, m._lumevo_trace_error()));
-    if (m._lumevo_core_start() !== 0) throw new Error('the core did not start');
-
-    const s = {
-      m, name, traceAt: at, traceSize: size, frames: 0, position: 0, exact: true,
-      counts: [], checkpoints: [], interval: FIRST_INTERVAL, fault: '',
-    };
-    addCheckpoint(s);
-    // The whole trace once: the per-frame counts and the checkpoints.
-    for (;;) {
-      const played = m._lumevo_trace_play_frame();
-      if (played !== 1) {
-        if (played < 0) s.fault = text(m, m._lumevo_trace_error());
-        break;
-      }
-      s.frames += 1;
-      s.position = s.frames;
-      s.counts.push(u32(m, m._lumevo_frame_counts(), GROUPS.length));
-      if (s.frames % s.interval === 0) addCheckpoint(s);
-      if (s.frames % 50 === 0) {
-        setStatus(`playing ${name}: frame ${s.frames}`);
-        await new Promise((r) => setTimeout(r));
-      }
-    }
-    // Past the last blank the records after it have played too: not the last frame's state.
-    s.exact = false;
-    return s;
-  }
-
-  async function open(blob, name) {
+    const worker = startWorker();
     try {
-      const s = await load(blob, name);
-      session = s;
+      const r = await worker.call('open', { blob, name, budget: CHECKPOINT_BUDGET, interval: FIRST_INTERVAL });
+      if (session) session.worker.stop();
+      session = { worker, name, frames: r.frames, counts: r.counts, checkpoints: r.checkpoints, shown: 0, chosen: -1 };
       $('name').textContent = name;
       $('player').hidden = false;
       $('drop').hidden = true;
-      $('slider').max = String(s.frames);
+      $('slider').max = String(r.frames);
       drawChart();
-      show(Math.min(s.frames, 1));
-      if (s.fault) showMessage(s.fault);
-      setStatus(`${s.frames} frames`);
+      await show(Math.min(r.frames, 1));
+      if (r.fault) showMessage(r.fault);
+      status();
       document.body.dataset.state = 'ready';
     } catch (e) {
+      worker.stop();
       showMessage(e.message);
-      setStatus(session ? `${session.frames} frames` : '');
+      if (session) status();
+      else setStatus('');
       document.body.dataset.state = session ? 'ready' : 'empty';
     }
   }
 
-  // ---- seeking --------------------------------------------------------------------------
-
-  // The core's state after `frame` blanks, from the nearest checkpoint at or before it.
-  function reach(s, frame) {
-    if (!(s.exact && s.position <= frame)) {
-      let best = s.checkpoints[0];
-      for (const cp of s.checkpoints) if (cp.frame <= frame && cp.frame > best.frame) best = cp;
-      restore(s, best);
-    }
-    while (s.position < frame) {
-      if (s.m._lumevo_trace_play_frame() !== 1) break;
-      s.position += 1;
-    }
+  function status() {
+    const c = session.checkpoints;
+    setStatus(`${session.frames} frames; ${c.count} checkpoints, one every ${c.interval} frames, ` +
+      `${(c.bytes / 1048576).toFixed(1)} MiB`);
   }
 
-  function show(frame) {
+  // ---- seeking --------------------------------------------------------------------------
+
+  async function show(frame) {
     const s = session;
     if (!s) return;
     frame = Math.max(0, Math.min(s.frames, frame | 0));
-    reach(s, frame);
+    const v = await s.worker.call('show', { frame });
     s.shown = frame;
     s.chosen = -1;
     $('slider').value = String(frame);
     $('frame').textContent = `frame ${frame} / ${s.frames}`;
-    listCommands(s);
-    render(s, `after frame ${frame}`);
+    listCommands(s, v.commands);
+    render(s, v, `after frame ${frame}`);
     $('history').textContent = '';
     $('pixel').textContent = 'Click the picture or the video memory.';
     document.body.dataset.frame = String(frame);
   }
 
-  const seek = (frame) => serial(() => show(frame));
+  // Seeks queue up, and a seek asked for while others wait replaces them: dragging the
+  // slider shows the frame it stops at without playing every frame on the way.
+  let wanted = null, pendingSeek = null;
+  function seek(frame) {
+    if (wanted !== null) {
+      wanted = frame;
+      return pendingSeek;
+    }
+    wanted = frame;
+    pendingSeek = serial(() => {
+      const f = wanted;
+      wanted = null;
+      return show(f);
+    });
+    return pendingSeek;
+  }
 
   // ---- pictures -------------------------------------------------------------------------
 
-  function putRgba(canvas, m, ptr, width, height) {
+  function putRgba(canvas, bytes, width, height) {
     canvas.width = width;
     canvas.height = height;
     if (width === 0 || height === 0) return;
-    const bytes = new Uint8ClampedArray(m.HEAPU8.buffer.slice(ptr, ptr + width * height * 4));
-    canvas.getContext('2d').putImageData(new ImageData(bytes, width, height), 0, 0);
+    const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, width * height * 4);
+    canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
   }
 
   function zoomCanvas(canvas) {
@@ -186,19 +161,16 @@
     ctx.strokeRect(x + 0.5, y + 0.5, Math.max(0, w - 1), Math.max(0, h - 1));
   }
 
-  function render(s, what) {
-    const m = s.m;
-    const picturePtr = m._lumevo_picture();
-    const d = i32(m, m._lumevo_display(), 7);
-    const [startX, startY, width, height, is24, interlace, field] = d;
+  function render(s, v, what) {
+    const [startX, startY, width, height, is24, interlace, field] = v.display;
     const shown = width > 0 && height > 0;
-    putRgba($('picture'), m, picturePtr, shown ? width : 0, shown ? height : 0);
-    s.display = d;
+    putRgba($('picture'), v.picture, shown ? width : 0, shown ? height : 0);
+    s.display = v.display;
 
     const vram = $('vram');
-    putRgba(vram, m, m._lumevo_vram_rgba(), VRAM_W, VRAM_H);
+    putRgba(vram, v.vram, VRAM_W, VRAM_H);
     const ctx = vram.getContext('2d');
-    const a = i32(m, m._lumevo_draw_state(), 10);
+    const a = v.draw;
     outline(ctx, '#0f0', startX, startY, is24 ? Math.ceil(width * 3 / 2) : width, height);
     outline(ctx, '#f0f', a[0], a[1], a[2] - a[0] + 1, a[3] - a[1] + 1);
     outline(ctx, '#0ff', a[4], a[5], 256 >> (2 - Math.min(a[8], 2)), 256);
@@ -219,18 +191,23 @@
     const ctx = c.getContext('2d');
     ctx.clearRect(0, 0, c.width, c.height);
     let top = 1;
-    for (const row of s.counts) for (const n of row) top = Math.max(top, n);
+    for (const n of s.counts) top = Math.max(top, n);
     const x = (f) => (s.frames <= 1 ? 0 : (f / (s.frames - 1)) * (c.width - 1));
     const y = (n) => c.height - 2 - (n / top) * (c.height - 4);
     GROUPS.forEach(([, colour], g) => {
       ctx.strokeStyle = colour;
       ctx.beginPath();
-      s.counts.forEach((row, f) => (f === 0 ? ctx.moveTo(x(f), y(row[g])) : ctx.lineTo(x(f), y(row[g]))));
+      for (let f = 0; f < s.frames; f += 1) {
+        const n = s.counts[f * GROUPS.length + g];
+        if (f === 0) ctx.moveTo(x(f), y(n));
+        else ctx.lineTo(x(f), y(n));
+      }
       ctx.stroke();
     });
     const legend = $('legend');
     legend.textContent = '';
-    const totals = GROUPS.map((_, g) => s.counts.reduce((t, row) => t + row[g], 0));
+    const totals = GROUPS.map(() => 0);
+    s.counts.forEach((n, i) => { totals[i % GROUPS.length] += n; });
     GROUPS.forEach(([name, colour], g) => {
       const span = document.createElement('span');
       span.style.color = colour;
@@ -303,22 +280,10 @@
     return parts.join('; ');
   }
 
-  function listCommands(s) {
-    const m = s.m;
-    const n = m._lumevo_frame_command_count();
-    const all = u32(m, m._lumevo_frame_commands(), n * 4);
-    const first = m._lumevo_frame_words() >>> 2;
+  function listCommands(s, c) {
     const list = $('commands');
     list.textContent = '';
-    s.commands = [];
-    // The log of frame 0 is the state before any frame: nothing ran in it.
-    const count = s.shown === 0 ? 0 : n;
-    for (let i = 0; i < count; i += 1) {
-      const [at, len, op, source] = all.subarray(i * 4, i * 4 + 4);
-      const words = m.HEAPU32.slice(first + at, first + at + len);
-      const name = text(m, m._lumevo_gp0_op_name(op));
-      s.commands.push(`#${i} ${name}`);
-      if (i >= MAX_LISTED) continue;
+    c.listed.forEach(({ name, source, words }, i) => {
       const li = document.createElement('li');
       li.textContent = `${hex(words[0] >>> 24, 2)} ${name}${source === 1 ? ' (list)' : ''}` +
         `${source === 2 ? ' (list, skipped)' : ''}: ${describe(words)}`;
@@ -331,26 +296,23 @@
       }
       li.addEventListener('click', () => showCommand(i, true));
       list.append(li);
-    }
-    const overflow = m._lumevo_frame_overflow();
-    $('commandCount').textContent = `(${count}${count > MAX_LISTED ? `, the first ${MAX_LISTED} listed` : ''}` +
-      `${overflow ? `, ${overflow} more not kept` : ''})`;
+    });
+    $('commandCount').textContent = `(${c.count}${c.count > c.listed.length ? `, the first ${c.listed.length} listed` : ''}` +
+      `${c.overflow ? `, ${c.overflow} more not kept` : ''})`;
     $('commandView').textContent = '';
   }
 
   // The frame start, then the commands up to the chosen one (or just before it).
   function showCommand(index, after) {
-    return serial(() => {
+    return serial(async () => {
       const s = session;
       if (!s || s.shown < 1) return;
-      reach(s, s.shown - 1);
-      for (let i = 0; i < index + (after ? 1 : 0); i += 1) if (s.m._lumevo_trace_play_command() !== 2) break;
-      s.exact = false;
+      const v = await s.worker.call('command', { frame: s.shown, index, after });
       s.chosen = index;
       [...$('commands').children].forEach((li, i) => li.classList.toggle('chosen', i === index));
-      const what = `${after ? 'after' : 'before'} command ${s.commands[index]} of frame ${s.shown}`;
+      const what = `${after ? 'after' : 'before'} command ${v.name} of frame ${s.shown}`;
       $('commandView').textContent = `Shown: ${what}`;
-      render(s, what);
+      render(s, v, what);
     });
   }
 
@@ -360,45 +322,28 @@
     return `${hex(v, 4)} (r ${v & 31}, g ${(v >>> 5) & 31}, b ${(v >>> 10) & 31}, mask ${v >>> 15})`;
   }
 
-  // The pixel's value after the frame and every command of the frame that changed it, found
-  // by playing the frame again one command at a time from its start.
+  // The pixel's value after the frame and every command of the frame that changed it (the
+  // worker plays the frame again command by command from its start).
   function inspectPixel(x, y) {
-    return serial(() => {
+    return serial(async () => {
       const s = session;
       if (!s) return;
-      const m = s.m;
-      const read = () => m._lumevo_pixel(x, y);
       const frame = s.shown;
-      const changes = [];
-      if (frame >= 1) {
-        reach(s, frame - 1);
-        let before = read();
-        for (let i = 0; ; i += 1) {
-          const played = m._lumevo_trace_play_command();
-          const now = read();
-          if (now !== before) changes.push([played === 2 ? s.commands[i] ?? `#${i}` : 'the blank', before, now]);
-          before = now;
-          if (played !== 2) break;
-        }
-        s.position = frame;
-        s.exact = true;
-      } else {
-        reach(s, 0);
-      }
-      $('pixel').textContent = `(${x}, ${y}) after frame ${frame}: ${pixelText(read())}`;
+      const r = await s.worker.call('pixel', { frame, x, y, andView: s.chosen >= 0 });
+      $('pixel').textContent = `(${x}, ${y}) after frame ${frame}: ${pixelText(r.value)}`;
       const list = $('history');
       list.textContent = '';
-      if (frame >= 1 && changes.length === 0) {
+      if (frame >= 1 && r.changes.length === 0) {
         const li = document.createElement('li');
         li.textContent = 'no command of the frame changed it';
         list.append(li);
       }
-      for (const [who, before, now] of changes) {
+      for (const [who, before, now] of r.changes) {
         const li = document.createElement('li');
         li.textContent = `${who}: ${pixelText(before)} -> ${pixelText(now)}`;
         list.append(li);
       }
-      if (s.chosen >= 0) render(s, `after frame ${frame}`);
+      if (r.view) render(s, r.view, `after frame ${frame}`);
       s.chosen = -1;
       document.body.dataset.pixel = `${x},${y}`;
     });
@@ -479,6 +424,7 @@
     inspectPixel,
     showCommand,
     frames: () => (session ? session.frames : 0),
+    checkpoints: () => (session ? session.checkpoints : null),
   };
 
   const traceParam = new URLSearchParams(location.search).get('trace');

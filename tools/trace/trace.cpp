@@ -123,6 +123,22 @@ bool Reader::rewind() {
   return true;
 }
 
+bool Reader::reposition() {
+  if (!file_) return true;
+  std::clearerr(file_);
+  const uint64_t next = offset_ + (end_ - at_);
+#if defined(_WIN32)
+  const int moved = _fseeki64(file_, int64_t(next), SEEK_SET);
+#else
+  const int moved = fseeko(file_, off_t(next), SEEK_SET);
+#endif
+  if (moved != 0) {
+    if (error_.empty()) error_ = "trace: read error in " + path_;
+    return false;
+  }
+  return true;
+}
+
 bool Reader::skip_payload() {
   while (payloadLeft_ > 0) {
     if (at_ == end_ && !fill()) {

@@ -68,6 +68,11 @@ class Reader {
   bool check(std::string& error);
   // Back to the first record (the header read and checked again).
   bool rewind();
+  // For a reader whose state was put back from a copy of memory taken earlier (the trace
+  // inspector's checkpoints): the file is moved to where that state stands, the byte after
+  // the buffer's piece. Nothing to do for bytes in memory. False, with error(), when the
+  // file cannot be moved.
+  bool reposition();
 
   // The next record, or false at the end of the trace or on a fault (then error() is set).
   bool next(Record& r);

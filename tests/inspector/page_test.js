@@ -82,6 +82,18 @@ function main() {
 
       const cps = await page.evaluate(() => window.lumevoInspector.checkpoints());
       check(cps.count === 5 && cps.interval === 60, `checkpoints at frames 0, 60, ..., 240: ${JSON.stringify(cps)}`);
+      // Forward past checkpoints, and back: each seek plays from the checkpoint just before
+      // its frame, or on from where the core stands when that is nearer.
+      const played = await page.evaluate(async () => {
+        const ins = window.lumevoInspector, out = [];
+        for (const f of [249, 130, 125, 179, 181, 1]) {
+          await ins.seek(f);
+          out.push((await ins.checkpoints()).played);
+        }
+        return out;
+      });
+      check(JSON.stringify(played) === JSON.stringify([9, 10, 5, 54, 1, 1]),
+        `frames played by the seeks to 249, 130, 125, 179, 181, 1: ${played.join(', ')}`);
       // Frames out of order, so that the seeks back go through the checkpoints.
       for (const frame of SEEKS) {
         const shown = await page.evaluate(async (f) => {

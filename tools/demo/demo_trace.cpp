@@ -1,8 +1,12 @@
 // Writes the demo trace: a few seconds of animation that uses every kind of primitive the
 // plugin draws, fed through both the data port and display lists, then a 24-bit picture and
-// an interlaced 640 x 480 picture. Usage: demo_trace <output file>
+// an interlaced 640 x 480 picture. With --minutes, the animation runs that many minutes at 60
+// blanks a second (a long trace, for measuring the inspector's seeking).
+// Usage: demo_trace [--minutes N] <output file>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "tools/trace/trace.h"
@@ -153,10 +157,20 @@ void as_words(trace::Writer& w, const Packets& packets) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: demo_trace <output file>\n");
+  // The demo's four seconds (120 pictures, two blanks each), or as many minutes as asked.
+  int pictures = 120;
+  if (argc == 4 && std::strcmp(argv[1], "--minutes") == 0) {
+    const long minutes = std::strtol(argv[2], nullptr, 10);
+    if (minutes < 1 || minutes > 600) argc = 0;
+    pictures = int(minutes) * 60 * 30;
+  } else if (argc != 2) {
+    argc = 0;
+  }
+  if (argc == 0) {
+    std::fprintf(stderr, "usage: demo_trace [--minutes N] <output file>\n");
     return 2;
   }
+  const char* path = argv[argc - 1];
   trace::Writer w;
 
   // Display: 320 x 240, non-interlaced; the status word as after start-up.
@@ -172,8 +186,7 @@ int main(int argc, char** argv) {
 
   // The animation: double-buffered, every even frame as a display list, every odd one
   // through the data port; the display start flips to the finished buffer.
-  constexpr int kFrames = 120;
-  for (int f = 0; f < kFrames; ++f) {
+  for (int f = 0; f < pictures; ++f) {
     const int top = (f & 1) * 240;
     Packets p;
     frame(p, f, top);
@@ -240,8 +253,8 @@ int main(int argc, char** argv) {
     if (i == 4) w.key_down(0x77);
     w.vblank();
   }
-  if (!w.save(argv[1])) {
-    std::fprintf(stderr, "demo_trace: cannot write %s\n", argv[1]);
+  if (!w.save(path)) {
+    std::fprintf(stderr, "demo_trace: cannot write %s\n", path);
     return 1;
   }
   return 0;

@@ -88,10 +88,16 @@
       this.bytes = held.size * PAGE_BYTES;
     }
 
-    // The core put back to the nearest checkpoint at or before `frame`; its frame.
-    restore(frame) {
+    // The nearest checkpoint at or before `frame`.
+    nearest(frame) {
       let best = this.list[0];
       for (const cp of this.list) if (cp.frame <= frame && cp.frame > best.frame) best = cp;
+      return best;
+    }
+
+    // The core put back to the nearest checkpoint at or before `frame`; its frame.
+    restore(frame) {
+      const best = this.nearest(frame);
       const heap = this.m.HEAPU32;
       best.pages.forEach((page, p) => {
         if (page) heap.set(page, p * PAGE_WORDS);

@@ -424,7 +424,7 @@
     inspectPixel,
     showCommand,
     frames: () => (session ? session.frames : 0),
-    checkpoints: () => (session ? session.checkpoints : null),
+    checkpoints: () => (session ? session.worker.call('stats') : null),
   };
 
   const traceParam = new URLSearchParams(location.search).get('trace');

@@ -24,7 +24,7 @@ async function open({ blob, name, budget, interval }) {
   if (m.ccall('lumevo_trace_open', 'number', ['string'], ['/in/trace']) !== 0) throw new Error(text(m, m._lumevo_trace_error()));
   if (m._lumevo_core_start() !== 0) throw new Error('the core did not start');
   const checkpoints = new Checkpoints(m, budget, interval);
-  s = { m, checkpoints, frames: 0, position: 0, exact: true, commands: [] };
+  s = { m, checkpoints, frames: 0, position: 0, exact: true, played: 0, commands: [] };
   checkpoints.offer(0);
   // The whole trace once: the per-frame counts and the checkpoints.
   const counts = [];
@@ -49,18 +49,22 @@ async function open({ blob, name, budget, interval }) {
 
 function stats() {
   const c = s.checkpoints;
-  return { count: c.list.length, bytes: c.bytes, interval: c.interval };
+  // played: the frames the last seek played after its checkpoint or from where it stood.
+  return { count: c.list.length, bytes: c.bytes, interval: c.interval, played: s.played };
 }
 
-// The core's state after `frame` blanks, from the nearest checkpoint at or before it.
+// The core's state after `frame` blanks: played on from where the core stands when that is
+// on the way and no checkpoint lies between, else from the nearest checkpoint before it.
 function reach(frame) {
-  if (!(s.exact && s.position <= frame)) {
+  if (!(s.exact && s.position <= frame && s.position >= s.checkpoints.nearest(frame).frame)) {
     s.position = s.checkpoints.restore(frame);
     s.exact = true;
   }
+  s.played = 0;
   while (s.position < frame) {
     if (s.m._lumevo_trace_play_frame() !== 1) break;
     s.position += 1;
+    s.played += 1;
   }
 }
 

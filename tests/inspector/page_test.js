@@ -6,14 +6,12 @@
 // Usage: node page_test.js CHROMIUM CORE_JS NATIVE_HASHES TRACE_TOOL TRACE OUT [SCREENSHOT]
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const puppeteer = require('puppeteer-core');
+const { servePage, openBrowser } = require('./page_server');
 
 const [chromium, corePath, nativeHashes, traceTool, tracePath, out, screenshot] =
   process.argv.slice(2).map((a) => path.resolve(a));
-const pageDir = path.join(__dirname, '..', '..', 'tools', 'inspector');
 const FRAMES = [1, 60, 61, 120, 249];
 // The order the page goes to them: back and forth, onto a checkpoint and just past one.
 const SEEKS = [249, 120, 61, 1, 60];
@@ -48,35 +46,12 @@ function main() {
   }
   check(/offset \d+/.test(refusal), `the native refusal of the truncated trace: ${refusal}`);
 
-  const files = {
-    '/index.html': [path.join(pageDir, 'index.html'), 'text/html'],
-    '/inspector.css': [path.join(pageDir, 'inspector.css'), 'text/css'],
-    '/inspector.js': [path.join(pageDir, 'inspector.js'), 'text/javascript'],
-    '/inspector_worker.js': [path.join(pageDir, 'inspector_worker.js'), 'text/javascript'],
-    '/checkpoints.js': [path.join(pageDir, 'checkpoints.js'), 'text/javascript'],
-    '/lumevo_core.js': [corePath, 'text/javascript'],
-    '/demo.trace': [tracePath, 'application/octet-stream'],
-    '/truncated.trace': [truncatedPath, 'application/octet-stream'],
-  };
-  const server = http.createServer((req, res) => {
-    const f = files[new URL(req.url, 'http://x').pathname];
-    if (!f) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': f[1] }).end(fs.readFileSync(f[0]));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', resolve)).then(async () => {
-    const base = `http://127.0.0.1:${server.address().port}`;
-    const args = ['--disable-gpu', '--force-color-profile=srgb'];
-    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-    const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
+  return servePage(corePath, { 'demo.trace': tracePath, 'truncated.trace': truncatedPath }).then(async (server) => {
+    const { browser, page } = await openBrowser(chromium);
     try {
-      const page = await browser.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
-      await page.setViewport({ width: 1400, height: 1500 });
-      await page.goto(`${base}/index.html?trace=demo.trace`);
+      await page.goto(`${server.base}/index.html?trace=demo.trace`);
       await page.waitForSelector('body[data-state="ready"]', { timeout: 120000 });
       check((await page.evaluate(() => window.lumevoInspector.frames())) === 249, 'the demo trace loaded, 249 frames');
 

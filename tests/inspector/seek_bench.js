@@ -6,12 +6,10 @@
 // Usage: node seek_bench.js CHROMIUM CORE_JS TRACE
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
+const { servePage, openBrowser } = require('./page_server');
 
 const [chromium, corePath, tracePath] = process.argv.slice(2).map((a) => path.resolve(a));
-const pageDir = path.join(__dirname, '..', '..', 'tools', 'inspector');
 
 function quantile(values, q) {
   const v = [...values].sort((a, b) => a - b);
@@ -19,33 +17,11 @@ function quantile(values, q) {
 }
 
 async function main() {
-  const files = {
-    '/index.html': [path.join(pageDir, 'index.html'), 'text/html'],
-    '/inspector.css': [path.join(pageDir, 'inspector.css'), 'text/css'],
-    '/inspector.js': [path.join(pageDir, 'inspector.js'), 'text/javascript'],
-    '/inspector_worker.js': [path.join(pageDir, 'inspector_worker.js'), 'text/javascript'],
-    '/checkpoints.js': [path.join(pageDir, 'checkpoints.js'), 'text/javascript'],
-    '/lumevo_core.js': [corePath, 'text/javascript'],
-    '/long.trace': [tracePath, 'application/octet-stream'],
-  };
-  const server = http.createServer((req, res) => {
-    const f = files[new URL(req.url, 'http://x').pathname];
-    if (!f) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': f[1], 'Content-Length': fs.statSync(f[0]).size });
-    fs.createReadStream(f[0]).pipe(res);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const args = ['--disable-gpu'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 0 });
+  const server = await servePage(corePath, { 'long.trace': tracePath });
+  const { browser, page } = await openBrowser(chromium);
   try {
-    const page = await browser.newPage();
-    await page.setViewport({ width: 1400, height: 1500 });
     const started = Date.now();
-    await page.goto(`http://127.0.0.1:${server.address().port}/index.html?trace=long.trace`);
+    await page.goto(`${server.base}/index.html?trace=long.trace`);
     await page.waitForSelector('body[data-state="ready"]', { timeout: 0 });
     const loadSeconds = (Date.now() - started) / 1000;
     const r = await page.evaluate(async () => {

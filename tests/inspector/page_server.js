@@ -1,0 +1,47 @@
+// The inspector's page as the tests and the benchmark serve it: the page's files from
+// tools/inspector, the WebAssembly core from the build and the traces given, on a free port
+// of 127.0.0.1; and Debian's Chromium, headless, started by puppeteer-core (no download).
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const pageDir = path.join(__dirname, '..', '..', 'tools', 'inspector');
+const PAGE_FILES = [
+  ['index.html', 'text/html'], ['inspector.css', 'text/css'], ['inspector.js', 'text/javascript'],
+  ['inspector_worker.js', 'text/javascript'], ['checkpoints.js', 'text/javascript'],
+];
+
+// Serves the page, `corePath` as lumevo_core.js and each trace under its name (name: path);
+// resolves to { base, close }.
+function servePage(corePath, traces) {
+  const files = { '/lumevo_core.js': [corePath, 'text/javascript'] };
+  for (const [name, type] of PAGE_FILES) files[`/${name}`] = [path.join(pageDir, name), type];
+  for (const [name, file] of Object.entries(traces)) files[`/${name}`] = [file, 'application/octet-stream'];
+  const server = http.createServer((req, res) => {
+    const f = files[new URL(req.url, 'http://x').pathname];
+    if (!f) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': f[1], 'Content-Length': fs.statSync(f[0]).size });
+    fs.createReadStream(f[0]).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', resolve)).then(() => ({
+    base: `http://127.0.0.1:${server.address().port}`,
+    close: () => server.close(),
+  }));
+}
+
+// Headless Chromium with a page of the size the tests and the screenshot use.
+async function openBrowser(chromium) {
+  const args = ['--disable-gpu', '--force-color-profile=srgb'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, protocolTimeout: 0 });
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1400, height: 1500 });
+  return { browser, page };
+}
+
+module.exports = { servePage, openBrowser };

@@ -266,6 +266,16 @@ const ArrivalCase kArrivals[] = {
        w.gp0(Words{kTri[2], kTri[3]});
      },
      {{kCommand, from_port(kPage), {}}, {kBlank, {}, {}}, {kCommand, from_port(kTri), {}}}},
+    // A list walked while a data-port command is half sent: its packet runs first, and the
+    // data-port command keeps its own words.
+    {"a display list between the words of a data-port command",
+     [](trace::Writer& w) {
+       w.gp0(Words{kTri[0], kTri[1]});
+       write_list(w, kListBase, {kFill});
+       w.dma_chain(kListBase);
+       w.gp0(Words{kTri[2], kTri[3]});
+     },
+     {{kCommand, from_list(kFill), {}}, {kCommand, from_port(kTri), {}}}},
 };
 
 TEST_F(CoreLog, ThePlayerStopsAfterEachCommandHoweverItsWordsArrive) {
@@ -471,7 +481,8 @@ TEST_F(CoreLog, TheFrameCountsEachGroupAndStartAgainAtTheFirstCommandAfterABlank
 
 // Fills of nothing (three words each, drawing no pixel) up to the frame's word cap: a command
 // that no longer fits is counted as beyond it, and so is every command after it, even one
-// that would fit in what is left, so that the log is the frame's first commands.
+// that would fit in what is left, so that the log is the frame's first commands. A command
+// begun at the capped frame's end is the next frame's first, whole.
 TEST_F(CoreLog, TheLogKeepsTheFramesFirstWordsAndCountsTheCommandsBeyond) {
   const Words empty = {word(0x02), xy(0, 0), xy(0, 0)};
   constexpr uint32_t kFits = (kLumevoFrameWordsMax - 1) / 3;  // one word left after these
@@ -494,12 +505,13 @@ TEST_F(CoreLog, TheLogKeepsTheFramesFirstWordsAndCountsTheCommandsBeyond) {
     trace::Writer w = fresh_trace();
     Words words = frame;
     words.insert(words.end(), c.tail.begin(), c.tail.end());
+    words.insert(words.end(), {kTri[0], kTri[1]});
     // In two blocks, as one holds at most 2^20 words.
     const auto half = words.begin() + ptrdiff_t(words.size() / 2);
     w.gp0(Words(words.begin(), half));
     w.gp0(Words(half, words.end()));
     w.vblank();
-    w.gp0(kTri);
+    w.gp0(Words{kTri[2], kTri[3]});
     w.vblank();
     ASSERT_NO_FATAL_FAILURE(load_past_setup(w));
 

@@ -64,9 +64,13 @@ std::vector<uint32_t> frameWords;
 std::vector<LumevoCommand> frameCommands;
 uint32_t frameOverflow = 0;
 uint32_t frameCounts[6] = {};
-bool atFrameStart = true;      // the next command played begins a frame's log
-bool portCommandOpen = false;  // a data-port command has begun and not ended
-LumevoCommand portCommand{};
+bool atFrameStart = true;  // the next command played begins a frame's log
+// A data-port command begun and not ended: its words are gathered here and logged when it
+// ends, whole, in the frame it ends in and after any list packet run between its words.
+bool portCommandOpen = false;
+uint32_t portOp = 0;
+uint32_t portWords[kMaxPacketWords];
+uint32_t portWordCount = 0;
 
 int count_group(Gp0Op op) {
   switch (op) {
@@ -82,29 +86,23 @@ int count_group(Gp0Op op) {
   }
 }
 
-void log_word(uint32_t word) {
-  if (frameWords.size() < kLumevoFrameWordsMax) frameWords.push_back(word);
-}
-
-void log_command(const LumevoCommand& c) {
-  if (c.source != 2) {
-    const int group = count_group(Gp0Op(c.op));
+// A command that has run: counted, and logged with its words while they fit. Once one does
+// not fit, none after it is logged either, so that the log is the frame's first commands.
+void log_command(uint32_t op, uint32_t source, const uint32_t* words, uint32_t count) {
+  if (source != 2) {
+    const int group = count_group(Gp0Op(op));
     if (group >= 0) ++frameCounts[group];
   }
-  if (c.first + c.words > frameWords.size()) {
+  if (frameOverflow > 0 || count > kLumevoFrameWordsMax - frameWords.size()) {
     ++frameOverflow;
     return;
   }
-  frameCommands.push_back(c);
+  frameCommands.push_back({uint32_t(frameWords.size()), count, op, source});
+  frameWords.insert(frameWords.end(), words, words + count);
 }
 
-// A new frame's log; a data-port command still open keeps the words it has.
 void begin_frame_log() {
-  std::vector<uint32_t> open;
-  if (portCommandOpen && portCommand.first < frameWords.size())
-    open.assign(frameWords.begin() + portCommand.first, frameWords.end());
-  frameWords = std::move(open);
-  portCommand.first = 0;
+  frameWords.clear();
   frameCommands.clear();
   frameOverflow = 0;
   for (uint32_t& c : frameCounts) c = 0;
@@ -117,17 +115,18 @@ bool port_word(uint32_t word) {
     case trace::PortCommands::Role::Dropped: return false;
     case trace::PortCommands::Role::Pixel: break;
     case trace::PortCommands::Role::Start:
-      portCommand = {uint32_t(frameWords.size()), 0, uint32_t(gp0_op(port.command)), 0};
+      portOp = uint32_t(gp0_op(port.command));
+      portWordCount = 0;
       portCommandOpen = true;
       [[fallthrough]];
     case trace::PortCommands::Role::Part:
-      log_word(word);
-      ++portCommand.words;
+      // At most a packet's words: each packet's first word starts the count again.
+      portWords[portWordCount++] = word;
       break;
   }
   if (!portCommandOpen || port.expected != 0 || (port.routed && port.uploadLeft > 0)) return false;
   portCommandOpen = false;
-  log_command(portCommand);
+  log_command(portOp, 0, portWords, portWordCount);
   return true;
 }
 
@@ -136,10 +135,8 @@ void play_list_packet(const ListPacket& p) {
   for (uint32_t i = 0; i < p.size; ++i) packetList[1 + i] = ram[display_list::word_after(p.pos, i)];
   api.dmaChain(packetList, 0);
   const uint8_t command = uint8_t(packetList[1] >> 24);
-  const LumevoCommand c{uint32_t(frameWords.size()), p.size, uint32_t(gp0_op(command)),
-                        pacing.skipFlag && !gp0_skip_safe(command) ? 2u : 1u};
-  for (uint32_t i = 0; i < p.size; ++i) log_word(packetList[1 + i]);
-  log_command(c);
+  log_command(uint32_t(gp0_op(command)), pacing.skipFlag && !gp0_skip_safe(command) ? 2u : 1u, packetList + 1,
+              p.size);
 }
 
 void begin_list(uint32_t address) {

@@ -683,8 +683,9 @@ TEST_F(CoreLog, RamWritesStayInsideTheImage) {
       {0xFFFFFFF0u, 0x20, -1},         // address + count wraps to a small number
       {16, 0xFFFFFFF8u, -1},
   };
+  // A write of nothing is given no bytes.
   for (const auto& c : cases) {
-    const uint8_t* bytes = c.count <= refused.size() ? refused.data() : &byte;
+    const uint8_t* bytes = c.count == 0 ? nullptr : c.count <= refused.size() ? refused.data() : &byte;
     EXPECT_EQ(lumevo_ram_write(c.address, bytes, c.count), c.result) << c.address << " + " << c.count;
   }
   // Nothing of a refused write was copied: the list at the end still fills in green.

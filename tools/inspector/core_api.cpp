@@ -232,7 +232,8 @@ void lumevo_set_mode(uint32_t mode) { api.setMode(mode); }
 
 int32_t lumevo_ram_write(uint32_t address, const uint8_t* bytes, uint32_t count) {
   if (address > trace::kRamBytes || count > trace::kRamBytes - address) return -1;
-  std::memcpy(reinterpret_cast<uint8_t*>(ram.data()) + address, bytes, count);
+  // A write of nothing may come with no bytes at all, which memcpy must not be given.
+  if (count != 0) std::memcpy(reinterpret_cast<uint8_t*>(ram.data()) + address, bytes, count);
   return 0;
 }
 

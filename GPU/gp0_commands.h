@@ -53,6 +53,13 @@ constexpr Gp0CommandRow kGp0CommandRows[] = {
     {0xE6, 0xE6, 1, Gp0Op::Mask},
 };
 
+// The longest packet of the table: the room every buffer that holds a whole packet needs.
+constexpr uint8_t gp0_longest_packet() {
+  uint8_t longest = 0;
+  for (const Gp0CommandRow& row : kGp0CommandRows) longest = row.size > longest ? row.size : longest;
+  return longest;
+}
+
 // The packet size of a command byte; 0 for a byte the plugin drops.
 constexpr uint8_t gp0_packet_words(uint8_t command) {
   for (const Gp0CommandRow& row : kGp0CommandRows)

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "GPU/display_list.h"
+#include "GPU/gp0_commands.h"
 
 // ---------------------------------------------------------------------------------------
 // GP0 command table, packet assembler, display-list walker, frame skip
@@ -13,6 +14,7 @@
 using Gp0Handler = void (*)(const uint32_t* packet);
 
 constexpr int kMaxPacketWords = 12;
+static_assert(gp0_longest_packet() <= kMaxPacketWords, "a packet buffer holds every packet of the table");
 
 // Packet size (0 = command not accepted, its word dropped) and handler per command byte.
 struct Gp0CommandTable {

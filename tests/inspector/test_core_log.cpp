@@ -258,6 +258,32 @@ const ArrivalCase kArrivals[] = {
      {{kBlank, {}, {}},
       {kCommand, from_port({word(0xA0), xy(510, 300), xy(2, 2)}), {{510, 300, 0x0002}, {511, 301, 0x0003}}},
       {kCommand, from_port(kPage), {}}}},
+    // An upload whose words stop going to it ends there; the words sent while it is stopped
+    // are commands, and those after it resumes are its pixel words again.
+    {"an image upload stopped and resumed by GP1 0x04",
+     [](trace::Writer& w) {
+       w.gp0(Words{word(0xA0), xy(520, 300), xy(4, 2), 0x00020001u});
+       w.gp1(0x04000000u);
+       w.gp0(kPage);
+       w.gp1(0x04000002u);
+       w.gp0(Words{0x00040003u, 0x00060005u, 0x00080007u});
+       w.gp0(kFill);
+     },
+     {{kCommand, from_port({word(0xA0), xy(520, 300), xy(4, 2)}), {{520, 300, 0x0001}, {521, 300, 0x0002}}},
+      {kCommand, from_port(kPage), {}},
+      {kCommand, from_port(kFill), {{523, 301, 0x0008}}}}},
+    {"an image upload stopped and resumed by the transfer mode",
+     [](trace::Writer& w) {
+       w.gp0(Words{word(0xA0), xy(530, 300), xy(4, 2), 0x00020001u});
+       w.set_mode(0);
+       w.gp0(kPage);
+       w.set_mode(1);
+       w.gp0(Words{0x00040003u, 0x00060005u, 0x00080007u});
+       w.gp0(kFill);
+     },
+     {{kCommand, from_port({word(0xA0), xy(530, 300), xy(4, 2)}), {{530, 300, 0x0001}, {531, 300, 0x0002}}},
+      {kCommand, from_port(kPage), {}},
+      {kCommand, from_port(kFill), {{533, 301, 0x0008}}}}},
     // The command begun before the blank is the next frame's first, with all its words.
     {"a command whose words straddle a blank",
      [](trace::Writer& w) {

@@ -477,6 +477,23 @@ TEST_F(TraceFile, InfoSummarisesTheRecording) {
                      "interlaced\n");
 }
 
+// The host's transfer mode stops and resumes an upload as GP1 0x04 does: the word sent while
+// it is stopped is a command, the words after it resumes are pixel words.
+TEST_F(TraceFile, InfoFollowsTheTransferModeThroughAnUpload) {
+  trace::Writer w;
+  w.gp0(std::vector<uint32_t>{0xA0000000u, 0, 0x00030002u, 0xE1000001u});  // 2 x 3 pixels, the first two
+  w.set_mode(0);
+  w.gp0(0xE2000000u);
+  w.set_mode(1);
+  w.gp0(std::vector<uint32_t>{0xE3000000u, 0xE4000000u, 0xE5000000u});  // the last four pixels, a command
+  ASSERT_TRUE(w.save(path_));
+  std::string out, error;
+  ASSERT_TRUE(trace::info(path_, out, error)) << error;
+  EXPECT_NE(out.find("  0xE2            1\n  0xE5            1\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("0xE1 "), std::string::npos) << out;
+  EXPECT_NE(out.find("image upload pixel words 3\n"), std::string::npos) << out;
+}
+
 TEST_F(TraceFile, InfoWithoutFramesOrDisplayCommands) {
   trace::Writer w;
   w.gp0(0xE1000000u);

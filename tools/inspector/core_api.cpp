@@ -130,6 +130,16 @@ bool port_word(uint32_t word) {
   return true;
 }
 
+// An image upload whose words stop going to it before its last pixel word (GP1 0x04 with
+// parameter 0, or a transfer mode without the upload bit) ends there: the words after it
+// are commands again. True when it did.
+bool end_stopped_upload() {
+  if (!portCommandOpen || port.expected != 0 || port.routed) return false;
+  portCommandOpen = false;
+  log_command(portOp, 0, portWords, portWordCount);
+  return true;
+}
+
 void play_list_packet(const ListPacket& p) {
   packetList[0] = (p.size << 24) | display_list::kEnd;
   for (uint32_t i = 0; i < p.size; ++i) packetList[1 + i] = ram[display_list::word_after(p.pos, i)];
@@ -180,11 +190,16 @@ int32_t play() {
       case trace::Type::Gp1Word:
         api.writeStatus(r.value);
         port.gp1(r.value);
+        if (end_stopped_upload()) return kCommandPlayed;
         break;
       case trace::Type::ReadData: mismatches += api.readData() != r.value; break;
       case trace::Type::ReadStatus: mismatches += api.readStatus() != r.value; break;
       case trace::Type::GetMode: mismatches += api.getMode() != r.value; break;
-      case trace::Type::SetMode: api.setMode(r.value); break;
+      case trace::Type::SetMode:
+        api.setMode(r.value);
+        port.set_mode(r.value);
+        if (end_stopped_upload()) return kCommandPlayed;
+        break;
       case trace::Type::RamWrite: reader.bytes(reinterpret_cast<uint8_t*>(ram.data()) + r.value, r.count); break;
       case trace::Type::DmaChain: begin_list(r.value); break;
       case trace::Type::VBlank:

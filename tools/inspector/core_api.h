@@ -116,7 +116,8 @@ LUMEVO_API uint32_t lumevo_scratch_count();
 // -1 on a fault (lumevo_trace_error) or without a trace.
 LUMEVO_API int32_t lumevo_trace_play_frame();
 // Plays the loaded trace up to the end of the next GP0 command (its last word, the last
-// pixel word of an image upload, or one packet of a display list): 2, or what
+// pixel word of an image upload or the record that stops its words going to it, or one
+// packet of a display list): 2, or what
 // lumevo_trace_play_frame returns when a blank, the end or a fault comes first.
 LUMEVO_API int32_t lumevo_trace_play_command();
 // F8 presses (snapshot requests) among the records of the last frame played.

@@ -73,6 +73,7 @@ bool info(const std::string& path, std::string& out, std::string& error, size_t 
         anySet = display_request(r.value, requested) || anySet;
         port.gp1(r.value);
         break;
+      case Type::SetMode: port.set_mode(r.value); break;
       case Type::RamWrite: ramBytes += r.count; break;
       case Type::VBlank:
         if (frames++ == 0) {

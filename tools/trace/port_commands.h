@@ -2,7 +2,8 @@
 // the first word of a packet names the command and its size (GPU/gp0_commands.h); an image
 // upload's pixel words (width x height halfwords, two to a word) follow its packet and are no
 // commands. GP1 0x04 with parameter 0 stops routing words to an upload, parameter 2 resumes
-// it. Shared by the trace summary and the inspector's command list.
+// it; the host's transfer mode does the same, by its upload bit. Shared by the trace summary
+// and the inspector's command list.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,7 @@ struct PortCommands {
     if (w == 0x04000000u) routed = false;
     if (w == 0x04000002u) routed = uploadLeft > 0;
   }
+  void set_mode(uint32_t mode) { routed = (mode & 1) != 0 && uploadLeft > 0; }
 };
 
 }  // namespace trace

@@ -1,13 +1,16 @@
 // The inspector's core through its C interface, natively: the player that stops after each
 // GP0 command however its words arrive (word records, word blocks, a command cut across
 // records or across a blank, an image upload's pixel words, display-list packets), the
-// frame's command log and counts beside it, its limits, the player's return values, and the
-// bounds of the RAM image and of the pixel reads. The core starts once per process, so every
+// frame's command log and counts beside it, its limits, the player's return values, traces
+// in memory and in files read by path, and the bounds of the RAM image and of the pixel reads. The core starts once per process, so every
 // case shares it; each trace begins with a frame that puts the drawing state back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -600,6 +603,18 @@ TEST_F(CoreLog, ThePlayerAnswersACommandABlankAndTheEnd) {
   EXPECT_EQ(lumevo_trace_play_frame(), kEnd);
 }
 
+// A file of this program's own in the temporary folder.
+std::string temp_trace_path() {
+  return (std::filesystem::temp_directory_path() / ("lumevo_core_log_" + std::to_string(getpid()) + ".trace")).string();
+}
+
+bool save_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
 // A line of text: not empty, no line break.
 bool one_line(const std::string& s) { return !s.empty() && s.find('\n') == std::string::npos; }
 
@@ -631,9 +646,11 @@ TEST_F(CoreLog, ADamagedTraceIsRefusedWithOneLineAndNothingPlays) {
        })},
       {"unknown modifier bits", written([](trace::Writer& w) { w.modifiers(4); })},
   };
+  const std::string path = temp_trace_path();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // A good trace first: the refused one takes its place.
+    // A good trace first: the refused one takes its place. The same bytes in memory and in
+    // a file, read by path, get the same line.
     ASSERT_NO_FATAL_FAILURE(load(fresh_trace()));
     ASSERT_EQ(lumevo_trace_load(c.bytes.data(), uint32_t(c.bytes.size())), kFault);
     const std::string error = lumevo_trace_error();
@@ -642,7 +659,40 @@ TEST_F(CoreLog, ADamagedTraceIsRefusedWithOneLineAndNothingPlays) {
     EXPECT_EQ(lumevo_trace_play_command(), kFault);
     EXPECT_EQ(lumevo_trace_play_frame(), kFault);
     EXPECT_EQ(lumevo_trace_error(), error);
+
+    ASSERT_NO_FATAL_FAILURE(load(fresh_trace()));
+    ASSERT_TRUE(save_bytes(path, c.bytes));
+    EXPECT_EQ(lumevo_trace_open(path.c_str()), kFault);
+    EXPECT_EQ(lumevo_trace_error(), error);
+    EXPECT_EQ(lumevo_trace_play_frame(), kFault);
   }
+  std::remove(path.c_str());
+}
+
+// A trace read by path plays as the same bytes in memory do; a file that is not there is
+// refused with one line naming it.
+TEST_F(CoreLog, ATraceFileIsReadByPath) {
+  trace::Writer w = fresh_trace();
+  w.gp0(kTri);
+  w.gp0(Words{kFill[0], kFill[1]});
+  w.vblank();
+  w.gp0(kFill[2]);
+  w.vblank();
+  const std::string path = temp_trace_path();
+  ASSERT_TRUE(w.save(path));
+  ASSERT_EQ(lumevo_trace_open(path.c_str()), 0) << lumevo_trace_error();
+  ASSERT_EQ(lumevo_trace_play_frame(), kBlank);
+  ASSERT_EQ(lumevo_trace_play_frame(), kBlank);
+  EXPECT_EQ(frame_log(), std::vector<Logged>{from_port(kTri)});
+  ASSERT_EQ(lumevo_trace_play_frame(), kBlank);
+  EXPECT_EQ(frame_log(), std::vector<Logged>{from_port(kFill)});
+  EXPECT_EQ(lumevo_trace_play_frame(), kEnd);
+  EXPECT_EQ(lumevo_trace_resume(), 0) << "the file put back where the reader stands";
+  std::remove(path.c_str());
+
+  EXPECT_EQ(lumevo_trace_open(path.c_str()), kFault);
+  EXPECT_EQ(lumevo_trace_error(), "trace: cannot open " + path);
+  EXPECT_EQ(lumevo_trace_play_frame(), kFault);
 }
 
 // The room the page fills is the trace itself: bytes changed after their check are read as

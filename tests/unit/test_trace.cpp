@@ -494,6 +494,15 @@ TEST_F(TraceFile, InfoFollowsTheTransferModeThroughAnUpload) {
   EXPECT_NE(out.find("image upload pixel words 3\n"), std::string::npos) << out;
 }
 
+// A path of any length is printed whole.
+TEST_F(TraceFile, InfoNamesALongPathWhole) {
+  const std::string path = (folder_ / (std::string(240, 'n') + ".trace")).string();
+  ASSERT_TRUE(trace::Writer().save(path));
+  std::string out, error;
+  ASSERT_TRUE(trace::info(path, out, error)) << error;
+  EXPECT_EQ(out.substr(0, out.find('\n')), "trace " + path);
+}
+
 TEST_F(TraceFile, InfoWithoutFramesOrDisplayCommands) {
   trace::Writer w;
   w.gp0(0xE1000000u);

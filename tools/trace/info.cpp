@@ -3,6 +3,7 @@
 #include "tools/trace/info.h"
 
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 
 #include "GPU/display_state.h"
@@ -41,10 +42,20 @@ std::string mode(const DisplaySettings& d, bool anySet) {
   return line;
 }
 
-void add(std::string& out, const char* format, auto... values) {
-  char line[200];
-  std::snprintf(line, sizeof line, format, values...);
-  out += line;
+// Appends a formatted line, however long (a path can be).
+[[gnu::format(printf, 2, 3)]] void add(std::string& out, const char* format, ...) {
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (n > 0) {
+    const size_t at = out.size();
+    out.resize(at + size_t(n) + 1);
+    std::vsnprintf(&out[at], size_t(n) + 1, format, again);
+    out.resize(at + size_t(n));
+  }
+  va_end(again);
 }
 
 }  // namespace

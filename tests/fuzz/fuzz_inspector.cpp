@@ -1,0 +1,78 @@
+// The trace inspector's player on arbitrary files, as the page plays a user's trace: the
+// trace checked, then played command by command to its end, with the frame's command log
+// read after every command, and the pictures the page shows built at the end. A trace the
+// check accepts plays to its end without a fault, and the log is always whole: its commands
+// follow each other, each with the words of one packet.
+//
+// The core lives for the whole process, so each input is followed by a trace that ends any
+// command or upload left open and by a reset of the port state, the drawing state and the
+// RAM image: every input starts alike.
+#include <cstdlib>
+#include <vector>
+
+#include "GPU/display_state.h"
+#include "GPU/gpu.h"
+#include "GPUEmu/gpuemu.h"
+#include "platform/sim/sim.h"
+#include "tests/port_state.h"
+#include "tools/inspector/core_api.h"
+#include "tools/trace/trace.h"
+
+namespace {
+
+struct Start {
+  DrawState draw;
+  DisplayState display;
+  std::vector<uint8_t> settle;
+};
+
+const Start& start() {
+  static const Start s = [] {
+    SIM_SetMessageBoxEcho(false);
+    if (lumevo_core_start() != 0) std::abort();
+    trace::Writer w;
+    w.gp1(0x04000000u);  // no upload takes the words
+    w.set_mode(0);
+    w.gp0(std::vector<uint32_t>(kMaxPacketWords, 0));  // the rest of any packet begun, then dropped words
+    w.modifiers(0);
+    return Start{drawState, displayState, w.bytes()};
+  }();
+  return s;
+}
+
+void check_log() {
+  const LumevoCommand* c = lumevo_frame_commands();
+  uint32_t next = 0;
+  for (uint32_t i = 0; i < lumevo_frame_command_count(); ++i) {
+    if (c[i].first != next || c[i].words < 1 || c[i].words > uint32_t(kMaxPacketWords) || c[i].source > 2 ||
+        lumevo_gp0_op_name(c[i].op)[0] == 0)
+      std::abort();
+    next += c[i].words;
+  }
+  if (next > kLumevoFrameWordsMax) std::abort();
+}
+
+void play_to_end() {
+  int32_t played;
+  while ((played = lumevo_trace_play_command()) > 0) check_log();
+  if (played < 0) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const Start& s = start();
+  static const std::vector<uint8_t> zeros(trace::kRamBytes, 0);
+  if (lumevo_trace_load(data, uint32_t(size)) == 0) {
+    play_to_end();
+    (void)lumevo_picture();
+    (void)lumevo_vram_rgba();
+  }
+  if (lumevo_trace_load(s.settle.data(), uint32_t(s.settle.size())) != 0) std::abort();
+  play_to_end();
+  reset_ports();
+  drawState = s.draw;
+  displayState = s.display;
+  lumevo_ram_write(0, zeros.data(), uint32_t(zeros.size()));
+  return 0;
+}

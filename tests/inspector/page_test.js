@@ -3,6 +3,7 @@
 // those frames (lumevo_inspector_hashes --pictures), a pixel's history must name the command
 // that drew it, and a truncated trace must bring up the reader's line, as the native trace
 // tool prints it, with the page still showing the trace before it.
+// The same trace picked with the file input must show the same pictures.
 // Usage: node page_test.js CHROMIUM CORE_JS NATIVE_HASHES TRACE_TOOL TRACE OUT [SCREENSHOT]
 'use strict';
 const fs = require('fs');
@@ -23,6 +24,19 @@ const PIXEL = { frame: 1, x: 253, y: 200, changedBy: ['#5 fill', '#10 Gouraud qu
 function check(ok, what) {
   if (!ok) throw new Error(what);
   process.stdout.write(`ok: ${what}\n`);
+}
+
+// The page's picture canvas after a seek to `frame`: its size and the FNV-1a hash of its RGBA
+// bytes, as lumevo_inspector_hashes prints the native picture's.
+function pictureAt(page, frame) {
+  return page.evaluate(async (f) => {
+    await window.lumevoInspector.seek(f);
+    const c = document.getElementById('picture');
+    const bytes = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let h = 0xcbf29ce484222325n;
+    for (const b of bytes) h = BigInt.asUintN(64, (h ^ BigInt(b)) * 0x100000001b3n);
+    return `${c.width}x${c.height} ${h.toString(16).padStart(16, '0')}`;
+  }, frame);
 }
 
 function main() {
@@ -71,14 +85,7 @@ function main() {
         `frames played by the seeks to 249, 130, 125, 179, 181, 1: ${played.join(', ')}`);
       // Frames out of order, so that the seeks back go through the checkpoints.
       for (const frame of SEEKS) {
-        const shown = await page.evaluate(async (f) => {
-          await window.lumevoInspector.seek(f);
-          const c = document.getElementById('picture');
-          const bytes = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-          let h = 0xcbf29ce484222325n;
-          for (const b of bytes) h = BigInt.asUintN(64, (h ^ BigInt(b)) * 0x100000001b3n);
-          return `${c.width}x${c.height} ${h.toString(16).padStart(16, '0')}`;
-        }, frame);
+        const shown = await pictureAt(page, frame);
         check(shown === reference[frame], `frame ${frame}: the page's picture ${shown}, native ${reference[frame]}`);
       }
 
@@ -103,6 +110,15 @@ function main() {
         return [window.lumevoInspector.frames(), document.body.dataset.frame];
       });
       check(still[0] === 249 && still[1] === '10', 'the page still shows the demo trace and seeks');
+
+      // The file picker hands the worker a File, read in pieces as the fetched Blob was.
+      await page.evaluate(() => { document.body.dataset.state = 'picking'; });
+      await (await page.$('#file')).uploadFile(tracePath);
+      await page.waitForSelector('body[data-state="ready"]', { timeout: 120000 });
+      const picked = [await page.evaluate(() => document.getElementById('name').textContent),
+        await pictureAt(page, 249)];
+      check(picked[0] === path.basename(tracePath) && picked[1] === reference[249],
+        `the trace picked with the file input: ${picked.join(', ')}`);
       check(errors.length === 0, `no script errors ${errors.join('; ')}`);
     } finally {
       await browser.close();

@@ -108,6 +108,12 @@ void begin_frame_log() {
   for (uint32_t& c : frameCounts) c = 0;
 }
 
+// The data-port command begun has ended: logged with the words it gathered.
+void end_port_command() {
+  portCommandOpen = false;
+  log_command(portOp, 0, portWords, portWordCount);
+}
+
 // One word to the data port; true when it ended a command.
 bool port_word(uint32_t word) {
   api.writeData(word);
@@ -125,8 +131,7 @@ bool port_word(uint32_t word) {
       break;
   }
   if (!portCommandOpen || port.expected != 0 || (port.routed && port.uploadLeft > 0)) return false;
-  portCommandOpen = false;
-  log_command(portOp, 0, portWords, portWordCount);
+  end_port_command();
   return true;
 }
 
@@ -135,8 +140,7 @@ bool port_word(uint32_t word) {
 // are commands again. True when it did.
 bool end_stopped_upload() {
   if (!portCommandOpen || port.expected != 0 || port.routed) return false;
-  portCommandOpen = false;
-  log_command(portOp, 0, portWords, portWordCount);
+  end_port_command();
   return true;
 }
 

@@ -25,6 +25,15 @@
 // Pixels of a 16-byte register.
 constexpr int32_t kStoreLanes = 8;
 
+// Built with LUMEVO_SCALAR_PIXELS defined, the drawing core leaves out every packed group and
+// store and draws with the scalar twins alone: the reference build whose pictures the packed
+// one must equal, pixel for pixel, on any input.
+#ifdef LUMEVO_SCALAR_PIXELS
+constexpr bool kPackedPixels = false;
+#else
+constexpr bool kPackedPixels = true;
+#endif
+
 namespace simd_detail {
 
 inline __m128i load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -46,7 +55,7 @@ inline void fill_pixels_scalar(uint16_t* dst, int32_t n, uint16_t c) {
 // n pixels of colour c from dst.
 inline void fill_pixels(uint16_t* dst, int32_t n, uint16_t c) {
   using namespace simd_detail;
-  if (n < kStoreLanes) return fill_pixels_scalar(dst, n, c);
+  if (!kPackedPixels || n < kStoreLanes) return fill_pixels_scalar(dst, n, c);
   const __m128i v = _mm_set1_epi16(short(c));
   uint16_t* const last = dst + n - kStoreLanes;
   store(dst, v);
@@ -69,7 +78,7 @@ inline void copy_pixels_scalar(uint16_t* dst, const uint16_t* src, int32_t n) {
 // n pixels from src to dst; the two runs must not overlap.
 inline void copy_pixels(uint16_t* dst, const uint16_t* src, int32_t n) {
   using namespace simd_detail;
-  if (n < kStoreLanes) return copy_pixels_scalar(dst, src, n);
+  if (!kPackedPixels || n < kStoreLanes) return copy_pixels_scalar(dst, src, n);
   uint16_t* const last = dst + n - kStoreLanes;
   store(dst, load(src));
   store(last, load(src + n - kStoreLanes));

@@ -103,8 +103,8 @@ void GPUEMU_Init();
 // are already initialised. It cannot fail: the array is static.
 void GPUEMU_VramInit();
 void GPUEMU_VramRelease();
-// Makes the next Gouraud-shaded 4-bit polygon re-read its CLUT: called by every writer of
-// the PSX plane (uploads and copies), so a palette rewritten in place takes effect.
+// Makes the next Gouraud-shaded 4-bit polygon re-read its CLUT: called by every upload, so a
+// palette uploaded in place takes effect. A VRAM copy over a palette does not call it.
 void GPUEMU_InvalidateClutCache();
 
 // ---------------------------------------------------------------------------------------
@@ -170,6 +170,47 @@ constexpr uint32_t vram_wrap(uint32_t index) { return index & kVramIndexMask; }
 // console, the CLUT position ignores it.
 constexpr uint32_t clut_index(uint16_t attribute) {
   return vram_index((attribute & 63u) * 16u, (attribute >> 6) & 511u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Primitives that draw over what they read
+// ---------------------------------------------------------------------------------------
+
+// A primitive reads each texel and CLUT entry just before it draws the pixel that uses it,
+// so where it draws over its own texels or CLUT, later pixels see what it drew. The packed
+// loops read eight texels before they write eight pixels; a primitive takes them only where
+// the elements it may write and those it may read lie apart, told by these blocks.
+
+// A block of the array: rows top..bottom and columns left..right, inclusive, rows 0..1023.
+struct VramBlock {
+  int32_t top, bottom, left, right;
+};
+
+// The block that holds the elements origin + row * 1024 + column for rows firstRow..lastRow
+// and columns firstColumn..lastColumn (counted from origin's column, and so possibly outside
+// 0..1023), each wrapped into the array as the reads wrap. A run that crosses the end of a
+// row takes whole rows; a block that crosses the array's end takes every row.
+constexpr VramBlock vram_block(uint32_t origin, int32_t firstRow, int32_t lastRow, int32_t firstColumn,
+                               int32_t lastColumn) {
+  const int64_t column = int64_t(origin % uint32_t(kVramWidth));
+  const int64_t first = int64_t(origin) + int64_t(firstRow) * kVramWidth + firstColumn;
+  const int64_t last = int64_t(origin) + int64_t(lastRow) * kVramWidth + lastColumn;
+  const bool inRow = column + firstColumn >= 0 && column + lastColumn < kVramWidth;
+  // Rows by floor division, so that a run starting left of column 0 begins on the row before.
+  const int64_t top = first >= 0 ? first / kVramWidth : -((-first + kVramWidth - 1) / kVramWidth);
+  const int64_t bottom = last >= 0 ? last / kVramWidth : -((-last + kVramWidth - 1) / kVramWidth);
+  const int64_t wrappedTop = ((top % kVramHeight) + kVramHeight) % kVramHeight;
+  const int64_t wrappedBottom = wrappedTop + (bottom - top);
+  if (wrappedBottom >= kVramHeight) return {0, kVramHeight - 1, 0, kVramWidth - 1};
+  if (!inRow) return {int32_t(wrappedTop), int32_t(wrappedBottom), 0, kVramWidth - 1};
+  return {int32_t(wrappedTop), int32_t(wrappedBottom), int32_t(column + firstColumn), int32_t(column + lastColumn)};
+}
+
+// A block of no elements, which meets none.
+constexpr VramBlock kNoVramBlock{0, -1, 0, -1};
+
+constexpr bool blocks_meet(const VramBlock& a, const VramBlock& b) {
+  return a.top <= b.bottom && b.top <= a.bottom && a.left <= b.right && b.left <= a.right;
 }
 
 #include "GPUEmu/primitives.h"

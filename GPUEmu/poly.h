@@ -92,6 +92,7 @@ struct SpanState {
   ModRows modRows;             // modulation rows of vertex 0's levels
   bool zero_entry_flag;
   bool premodulated;
+  bool drawsOverReads;         // may draw over its CLUT or 15-bit texels: drawn pixel by pixel
   uint16_t premod_clut[16];
   uint16_t wrapped_clut[256];  // a CLUT that runs past the array's end, gathered around it
   ExpandedClutEntry expanded_clut[16];

@@ -7,6 +7,7 @@
 // and no multiplication or division but the packed modulation's.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -96,7 +97,8 @@ inline Lerp span_lerp(int32_t leftValue, int32_t rightValue, const SpanRow& row,
 // Runs group(dst) over the pixels from dst eight at a time, then one(dst) over the rest.
 template <class Group, class One>
 inline void run_pixels(uint16_t* at, int32_t pixels, Group&& group, One&& one) {
-  for (; pixels >= simd::kPixels; pixels -= simd::kPixels, at += simd::kPixels) group(at);
+  if constexpr (kPackedPixels)
+    for (; pixels >= simd::kPixels; pixels -= simd::kPixels, at += simd::kPixels) group(at);
   for (; pixels > 0; --pixels, ++at) one(at);
 }
 
@@ -241,7 +243,7 @@ template <bool OneRow, class Path, class Group>
 template <bool Apart, class Path, class Group>
 inline void texel_groups(uint16_t*& at, int32_t& pixels, Lerp& u, Lerp& v, const Path& path, Group&& group,
                          int32_t fewest = simd::kPixels) {
-  if (pixels < fewest) return;
+  if (!kPackedPixels || pixels < fewest) return;
   const int32_t groups = pixels / simd::kPixels;
   if constexpr (Apart) {
     if (v.step == 0) texel_groups_apart<true>(at, groups, u, v, path, group);
@@ -256,12 +258,18 @@ inline void texel_groups(uint16_t*& at, int32_t& pixels, Lerp& u, Lerp& v, const
   pixels -= done;
 }
 
+// Whether the textured fillers may fetch texels eight at a time: not for a polygon that may
+// draw over its own texels or CLUT, whose every pixel reads its texel just before it is
+// drawn, so that it sees the pixels drawn before it.
+inline bool texel_groups_allowed() { return kPackedPixels && !spanState.drawsOverReads; }
+
 // The row loop of the textured fillers that interpolate u and v only. Eight pixels at a
 // time, their texels are fetched from `path` and drawn by `group(dst, texels)`;
 // `pixel(dst, u, v)` draws each pixel left over.
 template <class Path, class Group, class Pixel>
 void textured_rows(uint16_t* row, int32_t n, const Path& path, Group&& group, Pixel&& pixel,
                    int32_t fewest = simd::kPixels) {
+  if (!texel_groups_allowed()) fewest = std::numeric_limits<int32_t>::max();
   struct UV {
     Lerp u, v;
   };
@@ -361,7 +369,7 @@ void gouraud_rows(uint16_t* row, int32_t n, Put8&& put8, Put&& put) {
         }
         const int32_t r2 = add_wrap(st.r.step, st.r.step), g2 = add_wrap(st.g.step, st.g.step),
                       b2 = add_wrap(st.b.step, st.b.step);
-        if (const int32_t groups = pixels / simd::kPixels; groups > 0) {
+        if (const int32_t groups = kPackedPixels ? pixels / simd::kPixels : 0; groups > 0) {
           simd::Ramp r = simd::ramp(st.r.value, r2), g = simd::ramp(st.g.value, g2),
                        b = simd::ramp(st.b.value, b2);
           for (int32_t k = 0; k < groups; ++k, at += simd::kPixels) {
@@ -548,7 +556,7 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
         Lerp b = span_lerp(sp.left->b, sp.right->b, sp, sp.ws);
         uint16_t* at = row + sp.ws;
         int32_t pixels = sp.we - sp.ws;
-        if (const int32_t groups = pixels / simd::kPixels; groups > 0) {
+        if (const int32_t groups = texel_groups_allowed() ? pixels / simd::kPixels : 0; groups > 0) {
           simd::Ramp pr = simd::ramp(r.value, r.step), pg = simd::ramp(g.value, g.step),
                      pb = simd::ramp(b.value, b.step);
           texel_groups<false>(at, pixels, u, v, texels, [&](uint16_t* dst, auto t) {

@@ -19,6 +19,7 @@ struct Target {
   uint16_t* dst;
   int32_t rowLength;
   int32_t w, h;
+  VramBlock drawn;  // the pixels it covers
 };
 
 // Element of CLUT entry 0 in the display plane, whose entries are display-format colours.
@@ -71,10 +72,13 @@ struct RowStart {
 
 // 4-bit indices, four to a PSX-plane pixel. Rows start on an even index, so column 0 is
 // the first or the third texel of its element.
+// Each source also says which elements of the display plane it reads (`read`): its CLUT
+// entries, or its 15-bit texels.
 struct Clut4Texels {
   static constexpr uint32_t kPerElement = 4;
   RowStart start;
   const uint16_t* clut;  // 16 entries end at the array's last element at the furthest
+  VramBlock read;
   Clut4Row row(const uint16_t* at, uint32_t skipped) const {
     return {reinterpret_cast<const uint8_t*>(at) + skipped / 2, clut};
   }
@@ -85,6 +89,7 @@ struct Clut8Texels {
   static constexpr uint32_t kPerElement = 2;
   RowStart start;
   const uint16_t* clut;
+  VramBlock read;
   Clut8Row row(const uint16_t* at, uint32_t) const { return {reinterpret_cast<const uint8_t*>(at), clut}; }
 };
 
@@ -92,6 +97,7 @@ struct Clut8Texels {
 struct DirectTexels {
   static constexpr uint32_t kPerElement = 1;
   RowStart start;
+  VramBlock read;
   DirectRow row(const uint16_t* at, uint32_t) const { return {at}; }
 };
 
@@ -178,16 +184,19 @@ constexpr bool grouped() {
 }
 
 // Pixels from the left, texels fetched in pairs: eight pixels at a time drawn together,
-// then the pairs left over and the odd last one alone.
+// then the pairs left over and the odd last one alone. A sprite that may draw over its own
+// texels or CLUT is drawn pair by pair throughout, each pair's texels read just before the
+// pair is written.
 template <class Colour>
 struct FillPiece {
   Colour colour;
+  bool inGroups;
   template <class Row>
   void operator()(uint16_t* dst, int32_t n, const Row row) const {
     constexpr uint32_t kGroupPairs = simd::kPixels / 2;
     uint32_t groups = 0;
-    if constexpr (grouped<Colour>()) {
-      groups = uint32_t(n) / simd::kPixels;
+    if constexpr (kPackedPixels && grouped<Colour>()) {
+      groups = inGroups ? uint32_t(n) / simd::kPixels : 0;
       for (uint32_t k = 0; k < groups; ++k) {
         alignas(16) uint16_t texels[simd::kPixels];
         for (uint32_t q = 0; q < kGroupPairs; ++q) {
@@ -212,7 +221,7 @@ struct FillPiece {
 
 template <class Texels, class Colour>
 void fill_rows(const Target& t, const Texels& texels, const Colour& colour) {
-  for_each_row(t, texels, FillPiece<Colour>{colour});
+  for_each_row(t, texels, FillPiece<Colour>{colour, !blocks_meet(t.drawn, texels.read)});
 }
 
 // 15-bit texels copied with no transparency test. The texels come from the display plane
@@ -253,7 +262,8 @@ void fill_colour_case(const Target& t, const Texels& texels, uint8_t r, uint8_t 
 
 inline Target target_of(const Rect16& rect) {
   const int32_t rowLength = draw_row_length();
-  return {draw_origin() + rect.y * rowLength + rect.x, rowLength, rect.w, rect.h};
+  uint16_t* dst = draw_origin() + rect.y * rowLength + rect.x;
+  return {dst, rowLength, rect.w, rect.h, vram_block(uint32_t(dst - psxVram), 0, rect.h - 1, 0, rect.w - 1)};
 }
 
 // Element of the page's first column in texture row v.
@@ -267,7 +277,9 @@ template <class Px>
 void sprite_fill_4bit(const Rect16& rect, int32_t u, int32_t v, uint8_t r, uint8_t g, uint8_t b, uint16_t clut,
                       uint8_t semi) {
   using namespace sprite_detail;
-  const Clut4Texels texels{{page_row(v) + (uint32_t(u) >> 2), uint32_t(u) & 2}, psxVram + clut_origin(clut)};
+  const uint32_t entry0 = clut_origin(clut);
+  const Clut4Texels texels{
+      {page_row(v) + (uint32_t(u) >> 2), uint32_t(u) & 2}, psxVram + entry0, vram_block(entry0, 0, 0, 0, 15)};
   fill_colour_case<Px, false>(target_of(rect), texels, r, g, b, semi);
 }
 
@@ -280,11 +292,13 @@ void sprite_fill_8bit(const Rect16& rect, int32_t u, int32_t v, uint8_t r, uint8
   const uint32_t entry0 = clut_origin(clut);
   uint16_t wrapped[256];
   const uint16_t* entries = psxVram + entry0;
+  VramBlock read = vram_block(entry0, 0, 0, 0, 255);
   if (entry0 + 256 > kVramPixels) {
     for (uint32_t i = 0; i < 256; ++i) wrapped[i] = psxVram[vram_wrap(entry0 + i)];
     entries = wrapped;
+    read = kNoVramBlock;
   }
-  const Clut8Texels texels{{page_row(v) + (uint32_t(u) >> 1), 0}, entries};
+  const Clut8Texels texels{{page_row(v) + (uint32_t(u) >> 1), 0}, entries, read};
   fill_colour_case<Px, true>(target_of(rect), texels, r, g, b, semi);
 }
 
@@ -292,7 +306,8 @@ template <class Px>
 void sprite_fill_15bit(const Rect16& rect, int32_t u, int32_t v, uint8_t r, uint8_t g, uint8_t b, uint16_t,
                        uint8_t semi) {
   using namespace sprite_detail;
-  const DirectTexels texels{{page_row(v + kPlaneHeight) + uint32_t(u), 0}};
+  const uint32_t first = page_row(v + kPlaneHeight) + uint32_t(u);
+  const DirectTexels texels{{first, 0}, vram_block(first, 0, rect.h - 1, 0, rect.w - 1)};
   const bool raw = r == 0x80 && g == 0x80 && b == 0x80;
   // Bit 15 of the page word switches the transparency test off for opaque raw copies.
   if (raw && semi == 0 && (drawState.texPageWord & 0x8000)) for_each_row(target_of(rect), texels, CopyPiece{});

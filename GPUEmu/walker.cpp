@@ -1,6 +1,7 @@
 // The outline walker: per-polygon span set-up (flat colour, texel and CLUT sources,
 // modulation rows, premodulated and expanded CLUTs), the edge set-up routines and the walk
 // from the top vertex down both sides in bands of rows.
+#include <algorithm>
 #include <cstring>
 
 #include "GPUEmu/poly.h"
@@ -49,6 +50,49 @@ void premodulate(uint32_t clutPsx) {
   s.clutBase = s.premod_clut;
   s.premodulated = true;
   s.zero_entry_flag = false;
+}
+
+// Whether a textured polygon may draw over the CLUT entries or 15-bit texels it reads. The
+// blocks are worked out from its vertices: every value a side or a span interpolates lies
+// within less than a texel (a pixel for x) of the vertices' range, so a margin of two
+// texels (one pixel) holds every read (write); texture rows wrap at 256, so a range that
+// crosses a page's edge takes all of its rows. Only the display plane is drawn into, so
+// texels of the PSX plane (4-bit and 8-bit pages) are never drawn over, and nor are the
+// CLUT copies of the span state.
+bool draws_over_reads(const PolyRecord* record) {
+  const SpanState& s = spanState;
+  const PolyVertex* v = record->vertices;
+  const int count = int(record->count);
+  int32_t yMin = v[0].y, yMax = v[0].y, xMin = v[0].x, xMax = v[0].x;
+  int32_t uMin = tex_int(v[0].u), uMax = uMin, vMin = tex_int(v[0].v), vMax = vMin;
+  for (int k = 1; k < count; ++k) {
+    yMin = std::min(yMin, v[k].y);
+    yMax = std::max(yMax, v[k].y);
+    xMin = std::min(xMin, v[k].x);
+    xMax = std::max(xMax, v[k].x);
+    uMin = std::min(uMin, tex_int(v[k].u));
+    uMax = std::max(uMax, tex_int(v[k].u));
+    vMin = std::min(vMin, tex_int(v[k].v));
+    vMax = std::max(vMax, tex_int(v[k].v));
+  }
+  if (yMax <= yMin) return false;
+  const int32_t left = std::max(drawState.areaLeft, fx_floor(xMin) - 1);
+  const int32_t right = std::min(drawState.areaRight, fx_floor(xMax) + 1);
+  if (right < left) return false;
+  const VramBlock drawn = vram_block(kDisplayPlaneOffset, yMin, yMax - 1, left, right);
+
+  const uint16_t* clut = s.clutBase;
+  if (drawState.texMode != kTex15Bit && clut >= psxVram && clut < psxVram + kVramPixels) {
+    const int32_t entries = drawState.texMode == kTex4Bit ? 16 : 256;
+    if (blocks_meet(drawn, vram_block(uint32_t(clut - psxVram), 0, 0, 0, entries - 1))) return true;
+  }
+  if (drawState.texMode == kTex15Bit) {
+    constexpr int32_t kMargin = 2;
+    int32_t first = vMin - kMargin, last = vMax + kMargin;
+    if (first < 0 || last > 255) first = 0, last = 255;
+    if (blocks_meet(drawn, vram_block(s.texelBase, first, last, uMin - kMargin, uMax + kMargin))) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -130,6 +174,7 @@ void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler)
       s.modRows = mod_rows(r0, g0, b0);
       if (drawState.texMode == kTex4Bit && !(command & kPolyGouraud)) premodulate(clut_index(uint16_t(record->clut)));
     }
+    s.drawsOverReads = draws_over_reads(record);
   } else {
     s.flatColour = display_levels(r0, g0, b0);
   }

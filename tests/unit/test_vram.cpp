@@ -194,4 +194,35 @@ TEST_F(VramTest, PlanesLieOneMebibyteApart) {
   EXPECT_EQ(vram_index(3, 2) + kDisplayPlaneOffset, vram_index(3, 514));
 }
 
+// The blocks by which a primitive tells whether it may draw over what it reads.
+TEST(VramBlockTest, BlocksOfRunsAndWhetherTheyMeet) {
+  struct Case {
+    const char* name;
+    uint32_t origin;
+    int32_t firstRow, lastRow, firstColumn, lastColumn;
+    VramBlock block;
+  } cases[] = {
+      {"inside the rows", vram_index(512, 0), 0, 9, 0, 99, {0, 9, 512, 611}},
+      {"columns counted from the origin's", vram_index(512, 100), 0, 0, -2, 3, {100, 100, 510, 515}},
+      {"past the row's end: whole rows, the next one too", vram_index(1000, 3), 0, 0, 0, 99, {3, 4, 0, 1023}},
+      {"before column 0: whole rows, the one before too", vram_index(0, 5), 0, 1, -2, 3, {4, 6, 0, 1023}},
+      {"an origin past the array wraps", kVramPixels + vram_index(10, 3), 0, 0, 0, 4, {3, 3, 10, 14}},
+      {"rows across the array's end: every row", vram_index(0, 1020), 0, 9, 0, 9, {0, 1023, 0, 1023}},
+      {"the very first element, one before it", 0, 0, 0, -1, 0, {0, 1023, 0, 1023}},
+  };
+  for (const Case& c : cases) {
+    const VramBlock b = vram_block(c.origin, c.firstRow, c.lastRow, c.firstColumn, c.lastColumn);
+    EXPECT_EQ(b.top, c.block.top) << c.name;
+    EXPECT_EQ(b.bottom, c.block.bottom) << c.name;
+    EXPECT_EQ(b.left, c.block.left) << c.name;
+    EXPECT_EQ(b.right, c.block.right) << c.name;
+  }
+  const VramBlock a{10, 19, 100, 199};
+  EXPECT_TRUE(blocks_meet(a, {19, 30, 199, 300})) << "corners touch";
+  EXPECT_FALSE(blocks_meet(a, {20, 30, 100, 199})) << "the row below";
+  EXPECT_FALSE(blocks_meet(a, {10, 19, 200, 300})) << "the column beside";
+  EXPECT_FALSE(blocks_meet(a, kNoVramBlock));
+  EXPECT_FALSE(blocks_meet(kNoVramBlock, {0, 1023, 0, 1023}));
+}
+
 }  // namespace

@@ -190,20 +190,25 @@ struct VramBlock {
 // and columns firstColumn..lastColumn (counted from origin's column, and so possibly outside
 // 0..1023), each wrapped into the array as the reads wrap. A run that crosses the end of a
 // row takes whole rows; a block that crosses the array's end takes every row.
+static_assert(kVramWidth == 1 << 10, "rows are told by a shift of 10");
 constexpr VramBlock vram_block(uint32_t origin, int32_t firstRow, int32_t lastRow, int32_t firstColumn,
                                int32_t lastColumn) {
-  const int64_t column = int64_t(origin % uint32_t(kVramWidth));
+  const int64_t column = int64_t(origin & uint32_t(kVramWidth - 1));
   const int64_t first = int64_t(origin) + int64_t(firstRow) * kVramWidth + firstColumn;
   const int64_t last = int64_t(origin) + int64_t(lastRow) * kVramWidth + lastColumn;
-  const bool inRow = column + firstColumn >= 0 && column + lastColumn < kVramWidth;
-  // Rows by floor division, so that a run starting left of column 0 begins on the row before.
-  const int64_t top = first >= 0 ? first / kVramWidth : -((-first + kVramWidth - 1) / kVramWidth);
-  const int64_t bottom = last >= 0 ? last / kVramWidth : -((-last + kVramWidth - 1) / kVramWidth);
-  const int64_t wrappedTop = ((top % kVramHeight) + kVramHeight) % kVramHeight;
-  const int64_t wrappedBottom = wrappedTop + (bottom - top);
-  if (wrappedBottom >= kVramHeight) return {0, kVramHeight - 1, 0, kVramWidth - 1};
-  if (!inRow) return {int32_t(wrappedTop), int32_t(wrappedBottom), 0, kVramWidth - 1};
-  return {int32_t(wrappedTop), int32_t(wrappedBottom), int32_t(column + firstColumn), int32_t(column + lastColumn)};
+  // Rows by an arithmetic shift, the floor: a run starting left of column 0 begins on the
+  // row before.
+  const int64_t top = (first >> 10) & (kVramHeight - 1);
+  const int64_t bottom = top + ((last >> 10) - (first >> 10));
+  if (bottom >= kVramHeight) return {0, kVramHeight - 1, 0, kVramWidth - 1};
+  if (column + firstColumn < 0 || column + lastColumn >= kVramWidth) return {int32_t(top), int32_t(bottom), 0, kVramWidth - 1};
+  return {int32_t(top), int32_t(bottom), int32_t(column + firstColumn), int32_t(column + lastColumn)};
+}
+
+// Whether p points into the array (a CLUT there, or one of the span state's copies).
+inline bool in_vram(const uint16_t* p) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p), first = reinterpret_cast<uintptr_t>(psxVram);
+  return at >= first && at < first + sizeof psxVram;
 }
 
 // A block of no elements, which meets none.

@@ -92,7 +92,10 @@ struct SpanState {
   ModRows modRows;             // modulation rows of vertex 0's levels
   bool zero_entry_flag;
   bool premodulated;
-  bool drawsOverReads;         // may draw over its CLUT or 15-bit texels: drawn pixel by pixel
+  uint32_t vertexCount;        // of `vertices`
+  // Whether the polygon may draw over its CLUT or 15-bit texels, and so must be drawn pixel
+  // by pixel: worked out when a row first could take the packed groups (draws_over_reads).
+  enum class Overlap : uint8_t { Unknown, Apart, Over } overlap;
   uint16_t premod_clut[16];
   uint16_t wrapped_clut[256];  // a CLUT that runs past the array's end, gathered around it
   ExpandedClutEntry expanded_clut[16];
@@ -109,6 +112,14 @@ void edge_setup_tex(PolyEdge* edge, PolyEdgeStep* step, int from, int to);
 void edge_setup_gouraud_tex(PolyEdge* edge, PolyEdgeStep* step, int from, int to);
 
 void clut_setup(uint16_t clut, bool gouraud);
+// Works out spanState.overlap from the polygon's vertices.
+void find_overlap();
+// Whether the textured polygon being drawn may draw over the CLUT entries or 15-bit texels it
+// reads: worked out on the first call for the polygon, then as found.
+inline bool draws_over_reads() {
+  if (spanState.overlap == SpanState::Overlap::Unknown) find_overlap();
+  return spanState.overlap == SpanState::Overlap::Over;
+}
 void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler);
 
 // Nearest integer, halves to even, for |v| < 2^31. The sum with 1.5 * 2^52 has no fraction

@@ -7,7 +7,6 @@
 // and no multiplication or division but the packed modulation's.
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -211,6 +210,11 @@ void rows_ahead(uint16_t* row, int32_t n, Prepare&& prepare, Draw&& draw) {
   if (cur.pixels > 0) draw(row + cur.ws, cur.values, cur.pixels);
 }
 
+// Whether the textured fillers may fetch texels eight at a time, asked for a row long enough
+// for them: not for a polygon that may draw over its own texels or CLUT, whose every pixel
+// reads its texel just before it is drawn, so that it sees the pixels drawn before it.
+inline bool texel_groups_allowed() { return kPackedPixels && !draws_over_reads(); }
+
 // Draws `groups` times eight pixels from dst: fetches their texels from a path (colours8)
 // and draws them with group(dst, texels), u and v starting at the first pixel. OneRow: v
 // does not step, so every texel lies in the one texture row of v, whose origin is worked
@@ -243,7 +247,7 @@ template <bool OneRow, class Path, class Group>
 template <bool Apart, class Path, class Group>
 inline void texel_groups(uint16_t*& at, int32_t& pixels, Lerp& u, Lerp& v, const Path& path, Group&& group,
                          int32_t fewest = simd::kPixels) {
-  if (!kPackedPixels || pixels < fewest) return;
+  if (pixels < fewest || !texel_groups_allowed()) return;
   const int32_t groups = pixels / simd::kPixels;
   if constexpr (Apart) {
     if (v.step == 0) texel_groups_apart<true>(at, groups, u, v, path, group);
@@ -258,18 +262,12 @@ inline void texel_groups(uint16_t*& at, int32_t& pixels, Lerp& u, Lerp& v, const
   pixels -= done;
 }
 
-// Whether the textured fillers may fetch texels eight at a time: not for a polygon that may
-// draw over its own texels or CLUT, whose every pixel reads its texel just before it is
-// drawn, so that it sees the pixels drawn before it.
-inline bool texel_groups_allowed() { return kPackedPixels && !spanState.drawsOverReads; }
-
 // The row loop of the textured fillers that interpolate u and v only. Eight pixels at a
 // time, their texels are fetched from `path` and drawn by `group(dst, texels)`;
 // `pixel(dst, u, v)` draws each pixel left over.
 template <class Path, class Group, class Pixel>
 void textured_rows(uint16_t* row, int32_t n, const Path& path, Group&& group, Pixel&& pixel,
                    int32_t fewest = simd::kPixels) {
-  if (!texel_groups_allowed()) fewest = std::numeric_limits<int32_t>::max();
   struct UV {
     Lerp u, v;
   };
@@ -556,7 +554,8 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
         Lerp b = span_lerp(sp.left->b, sp.right->b, sp, sp.ws);
         uint16_t* at = row + sp.ws;
         int32_t pixels = sp.we - sp.ws;
-        if (const int32_t groups = texel_groups_allowed() ? pixels / simd::kPixels : 0; groups > 0) {
+        if (const int32_t groups = pixels >= simd::kPixels && texel_groups_allowed() ? pixels / simd::kPixels : 0;
+            groups > 0) {
           simd::Ramp pr = simd::ramp(r.value, r.step), pg = simd::ramp(g.value, g.step),
                      pb = simd::ramp(b.value, b.step);
           texel_groups<false>(at, pixels, u, v, texels, [&](uint16_t* dst, auto t) {

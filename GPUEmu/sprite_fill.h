@@ -19,7 +19,7 @@ struct Target {
   uint16_t* dst;
   int32_t rowLength;
   int32_t w, h;
-  VramBlock drawn;  // the pixels it covers
+  VramBlock covers() const { return vram_block(uint32_t(dst - psxVram), 0, h - 1, 0, w - 1); }
 };
 
 // Element of CLUT entry 0 in the display plane, whose entries are display-format colours.
@@ -72,13 +72,13 @@ struct RowStart {
 
 // 4-bit indices, four to a PSX-plane pixel. Rows start on an even index, so column 0 is
 // the first or the third texel of its element.
-// Each source also says which elements of the display plane it reads (`read`): its CLUT
+// Each source also tells the elements of the display plane it reads for a sprite: its CLUT
 // entries, or its 15-bit texels.
 struct Clut4Texels {
   static constexpr uint32_t kPerElement = 4;
   RowStart start;
   const uint16_t* clut;  // 16 entries end at the array's last element at the furthest
-  VramBlock read;
+  VramBlock reads(const Target&) const { return vram_block(uint32_t(clut - psxVram), 0, 0, 0, 15); }
   Clut4Row row(const uint16_t* at, uint32_t skipped) const {
     return {reinterpret_cast<const uint8_t*>(at) + skipped / 2, clut};
   }
@@ -88,8 +88,11 @@ struct Clut4Texels {
 struct Clut8Texels {
   static constexpr uint32_t kPerElement = 2;
   RowStart start;
-  const uint16_t* clut;
-  VramBlock read;
+  const uint16_t* clut;  // in the array, or a gathered copy
+  VramBlock reads(const Target&) const {
+    if (!in_vram(clut)) return kNoVramBlock;
+    return vram_block(uint32_t(clut - psxVram), 0, 0, 0, 255);
+  }
   Clut8Row row(const uint16_t* at, uint32_t) const { return {reinterpret_cast<const uint8_t*>(at), clut}; }
 };
 
@@ -97,7 +100,7 @@ struct Clut8Texels {
 struct DirectTexels {
   static constexpr uint32_t kPerElement = 1;
   RowStart start;
-  VramBlock read;
+  VramBlock reads(const Target& t) const { return vram_block(start.element, 0, t.h - 1, 0, t.w - 1); }
   DirectRow row(const uint16_t* at, uint32_t) const { return {at}; }
 };
 
@@ -221,7 +224,9 @@ struct FillPiece {
 
 template <class Texels, class Colour>
 void fill_rows(const Target& t, const Texels& texels, const Colour& colour) {
-  for_each_row(t, texels, FillPiece<Colour>{colour, !blocks_meet(t.drawn, texels.read)});
+  bool inGroups = false;
+  if constexpr (kPackedPixels && grouped<Colour>()) inGroups = !blocks_meet(t.covers(), texels.reads(t));
+  for_each_row(t, texels, FillPiece<Colour>{colour, inGroups});
 }
 
 // 15-bit texels copied with no transparency test. The texels come from the display plane
@@ -262,8 +267,7 @@ void fill_colour_case(const Target& t, const Texels& texels, uint8_t r, uint8_t 
 
 inline Target target_of(const Rect16& rect) {
   const int32_t rowLength = draw_row_length();
-  uint16_t* dst = draw_origin() + rect.y * rowLength + rect.x;
-  return {dst, rowLength, rect.w, rect.h, vram_block(uint32_t(dst - psxVram), 0, rect.h - 1, 0, rect.w - 1)};
+  return {draw_origin() + rect.y * rowLength + rect.x, rowLength, rect.w, rect.h};
 }
 
 // Element of the page's first column in texture row v.
@@ -277,9 +281,7 @@ template <class Px>
 void sprite_fill_4bit(const Rect16& rect, int32_t u, int32_t v, uint8_t r, uint8_t g, uint8_t b, uint16_t clut,
                       uint8_t semi) {
   using namespace sprite_detail;
-  const uint32_t entry0 = clut_origin(clut);
-  const Clut4Texels texels{
-      {page_row(v) + (uint32_t(u) >> 2), uint32_t(u) & 2}, psxVram + entry0, vram_block(entry0, 0, 0, 0, 15)};
+  const Clut4Texels texels{{page_row(v) + (uint32_t(u) >> 2), uint32_t(u) & 2}, psxVram + clut_origin(clut)};
   fill_colour_case<Px, false>(target_of(rect), texels, r, g, b, semi);
 }
 
@@ -292,13 +294,11 @@ void sprite_fill_8bit(const Rect16& rect, int32_t u, int32_t v, uint8_t r, uint8
   const uint32_t entry0 = clut_origin(clut);
   uint16_t wrapped[256];
   const uint16_t* entries = psxVram + entry0;
-  VramBlock read = vram_block(entry0, 0, 0, 0, 255);
   if (entry0 + 256 > kVramPixels) {
     for (uint32_t i = 0; i < 256; ++i) wrapped[i] = psxVram[vram_wrap(entry0 + i)];
     entries = wrapped;
-    read = kNoVramBlock;
   }
-  const Clut8Texels texels{{page_row(v) + (uint32_t(u) >> 1), 0}, entries, read};
+  const Clut8Texels texels{{page_row(v) + (uint32_t(u) >> 1), 0}, entries};
   fill_colour_case<Px, true>(target_of(rect), texels, r, g, b, semi);
 }
 
@@ -306,8 +306,7 @@ template <class Px>
 void sprite_fill_15bit(const Rect16& rect, int32_t u, int32_t v, uint8_t r, uint8_t g, uint8_t b, uint16_t,
                        uint8_t semi) {
   using namespace sprite_detail;
-  const uint32_t first = page_row(v + kPlaneHeight) + uint32_t(u);
-  const DirectTexels texels{{first, 0}, vram_block(first, 0, rect.h - 1, 0, rect.w - 1)};
+  const DirectTexels texels{{page_row(v + kPlaneHeight) + uint32_t(u), 0}};
   const bool raw = r == 0x80 && g == 0x80 && b == 0x80;
   // Bit 15 of the page word switches the transparency test off for opaque raw copies.
   if (raw && semi == 0 && (drawState.texPageWord & 0x8000)) for_each_row(target_of(rect), texels, CopyPiece{});

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "GPUEmu/colour_simd.h"
 #include "GPUEmu/poly.h"
 
 SpanState spanState;
@@ -58,44 +59,58 @@ void premodulate(uint32_t clutPsx) {
 // texels (one pixel) holds every read (write); texture rows wrap at 256, so a range that
 // crosses a page's edge takes all of its rows. Only the display plane is drawn into, so
 // texels of the PSX plane (4-bit and 8-bit pages) are never drawn over, and nor are the
-// CLUT copies of the span state.
-bool draws_over_reads(const PolyRecord* record) {
+// CLUT copies of the span state. A polygon with no row as long as a packed group reads
+// nothing ahead, whatever it covers. The fillers ask only once a row could take the groups,
+// so that the many polygons too small for them never pay for the question.
+bool vertices_draw_over_reads() {
   const SpanState& s = spanState;
-  const PolyVertex* v = record->vertices;
-  const int count = int(record->count);
-  int32_t yMin = v[0].y, yMax = v[0].y, xMin = v[0].x, xMax = v[0].x;
-  int32_t uMin = tex_int(v[0].u), uMax = uMin, vMin = tex_int(v[0].v), vMax = vMin;
-  for (int k = 1; k < count; ++k) {
-    yMin = std::min(yMin, v[k].y);
-    yMax = std::max(yMax, v[k].y);
-    xMin = std::min(xMin, v[k].x);
-    xMax = std::max(xMax, v[k].x);
-    uMin = std::min(uMin, tex_int(v[k].u));
-    uMax = std::max(uMax, tex_int(v[k].u));
-    vMin = std::min(vMin, tex_int(v[k].v));
-    vMax = std::max(vMax, tex_int(v[k].v));
-  }
-  if (yMax <= yMin) return false;
-  const int32_t left = std::max(drawState.areaLeft, fx_floor(xMin) - 1);
-  const int32_t right = std::min(drawState.areaRight, fx_floor(xMax) + 1);
-  if (right < left) return false;
-  const VramBlock drawn = vram_block(kDisplayPlaneOffset, yMin, yMax - 1, left, right);
-
-  const uint16_t* clut = s.clutBase;
-  if (drawState.texMode != kTex15Bit && clut >= psxVram && clut < psxVram + kVramPixels) {
+  const PolyVertex* v = s.vertices;
+  const int count = int(s.vertexCount);
+  // What it reads.
+  VramBlock read;
+  if (drawState.texMode != kTex15Bit) {
+    if (!in_vram(s.clutBase)) return false;
     const int32_t entries = drawState.texMode == kTex4Bit ? 16 : 256;
-    if (blocks_meet(drawn, vram_block(uint32_t(clut - psxVram), 0, 0, 0, entries - 1))) return true;
-  }
-  if (drawState.texMode == kTex15Bit) {
+    read = vram_block(uint32_t(s.clutBase - psxVram), 0, 0, 0, entries - 1);
+  } else {
+    int32_t uMin = tex_int(v[0].u), uMax = uMin, vMin = tex_int(v[0].v), vMax = vMin;
+    for (int k = 1; k < count; ++k) {
+      uMin = std::min(uMin, tex_int(v[k].u));
+      uMax = std::max(uMax, tex_int(v[k].u));
+      vMin = std::min(vMin, tex_int(v[k].v));
+      vMax = std::max(vMax, tex_int(v[k].v));
+    }
     constexpr int32_t kMargin = 2;
     int32_t first = vMin - kMargin, last = vMax + kMargin;
     if (first < 0 || last > 255) first = 0, last = 255;
-    if (blocks_meet(drawn, vram_block(s.texelBase, first, last, uMin - kMargin, uMax + kMargin))) return true;
+    read = vram_block(s.texelBase, first, last, uMin - kMargin, uMax + kMargin);
   }
-  return false;
+  // What it may draw: its rows first, and only where they meet what it reads, its columns.
+  int32_t yMin = v[0].y, yMax = v[0].y;
+  for (int k = 1; k < count; ++k) {
+    yMin = std::min(yMin, v[k].y);
+    yMax = std::max(yMax, v[k].y);
+  }
+  const int32_t top = kPlaneHeight + yMin, bottom = kPlaneHeight + yMax - 1;
+  if (yMax <= yMin || top > read.bottom || bottom < read.top) return false;
+  int32_t xMin = v[0].x, xMax = v[0].x;
+  for (int k = 1; k < count; ++k) {
+    xMin = std::min(xMin, v[k].x);
+    xMax = std::max(xMax, v[k].x);
+  }
+  const int32_t left = std::max(drawState.areaLeft, fx_floor(xMin) - 1);
+  const int32_t right = std::min(drawState.areaRight, fx_floor(xMax) + 1);
+  if (right - left + 1 < simd::kPixels) return false;
+  return blocks_meet({top, bottom, left, right}, read);
 }
 
 }  // namespace
+
+// Spans drawn without a polygon record (fillers set up by hand) read nothing they draw.
+void find_overlap() {
+  const bool over = spanState.vertices != nullptr && vertices_draw_over_reads();
+  spanState.overlap = over ? SpanState::Overlap::Over : SpanState::Overlap::Apart;
+}
 
 void edge_setup_flat(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
   const PolyVertex& f = vertex(from);
@@ -163,6 +178,8 @@ void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler)
 
   s.premodulated = false;
   s.vertices = record->vertices;
+  s.vertexCount = record->count;
+  s.overlap = SpanState::Overlap::Unknown;
   if (command & kPolyTextured) {
     s.texelBase = uint32_t(drawState.texPageOrigin - psxVram);
     if (drawState.texMode == kTex15Bit) {
@@ -174,7 +191,6 @@ void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler)
       s.modRows = mod_rows(r0, g0, b0);
       if (drawState.texMode == kTex4Bit && !(command & kPolyGouraud)) premodulate(clut_index(uint16_t(record->clut)));
     }
-    s.drawsOverReads = draws_over_reads(record);
   } else {
     s.flatColour = display_levels(r0, g0, b0);
   }

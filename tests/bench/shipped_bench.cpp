@@ -11,8 +11,13 @@
 // Prints CSV: workload,label,unit,rate,ratio,target (rate in Mpix/s, M primitives/s or frames
 // per second; target the ratio, or for primitives the rate, the product needs).
 //
-// Usage: lumevo_bench [--rounds N] [--out DIR] [TRACE]
-//        lumevo_bench_win32 [--rounds N] [--out DIR] DLL [TRACE]
+// --instructions runs each workload (and the demo) once after a warm-up instead, each
+// between callgrind's client requests (a dump named after the workload), so that natively,
+// under callgrind (scripts/bench_instructions.sh), it counts the instructions each takes:
+// figures that a busy machine does not move.
+//
+// Usage: lumevo_bench [--rounds N] [--out DIR] [--instructions] [TRACE]
+//        lumevo_bench_win32 [--rounds N] [--out DIR] [--instructions] DLL [TRACE]
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -26,6 +31,15 @@
 
 #include "tools/replay/plugin_host.h"
 #include "tools/replay/replay.h"
+
+// Callgrind's client requests do nothing outside valgrind, and are left out where valgrind
+// does not run (the Windows build).
+#if !defined(_WIN32) && __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name) ((void)(name))
+#endif
 
 namespace {
 
@@ -229,8 +243,36 @@ bool demo_rate(const ReplayApi& api, const std::string& path, int rounds, double
   return true;
 }
 
+// Each workload once after a warm-up, and the demo once, each counted between callgrind's
+// client requests; prints CSV: workload,label,count,unit (pixels, primitives or frames).
+bool count_instructions(const ReplayApi& api, const std::string& tracePath) {
+  std::printf("workload,label,count,unit\n");
+  prepare(api);
+  for (const Workload& w : workloads()) {
+    feed(api, w.batch);
+    CALLGRIND_ZERO_STATS;
+    feed(api, w.batch);
+    CALLGRIND_DUMP_STATS_AT(w.id);
+    if (w.unit == Workload::Pixels) std::printf("%s,%s,%.0f,pixel\n", w.id, w.label, w.primitives * w.perPrimitive);
+    else std::printf("%s,%s,%d,primitive\n", w.id, w.label, w.primitives);
+  }
+  if (tracePath.empty()) return true;
+  trace::Reader t;
+  std::string error;
+  if (!t.open(tracePath, error) || !t.check(error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  }
+  CALLGRIND_ZERO_STATS;
+  const ReplayStats s = replay(t, api);
+  CALLGRIND_DUMP_STATS_AT("demo");
+  std::printf("demo,demo trace replayed (no VSync),%u,frame\n", s.frames);
+  return s.error.empty() && s.mismatches == 0;
+}
+
 int usage() {
-  std::fprintf(stderr, "usage: %s [--rounds N] [--out DIR] %s[TRACE]\n", kTool, kPluginLoadedFromFile ? "DLL " : "");
+  std::fprintf(stderr, "usage: %s [--rounds N] [--out DIR] [--instructions] %s[TRACE]\n", kTool,
+               kPluginLoadedFromFile ? "DLL " : "");
   return 2;
 }
 
@@ -238,6 +280,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   int rounds = 15;
+  bool instructions = false;
   std::string out = ".";
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
@@ -247,6 +290,8 @@ int main(int argc, char** argv) {
       if (rounds < 1) return usage();
     } else if (a == "--out" && i + 1 < argc) {
       out = argv[++i];
+    } else if (a == "--instructions") {
+      instructions = true;
     } else if (!a.empty() && a[0] != '-') {
       paths.push_back(a);
     } else {
@@ -276,7 +321,9 @@ int main(int argc, char** argv) {
   bool ok = api.getUserData(kUserDataOtherScreen, &deep, nullptr) == 1 && deep == 1;
   if (!ok) std::fprintf(stderr, "%s: the display plane is not RGB555: run on a 24- or 32-bit screen\n", kTool);
 
-  if (ok) {
+  if (ok && instructions) {
+    ok = count_instructions(api, tracePath);
+  } else if (ok) {
     const double stores = yardstick(rounds);
     std::printf("workload,label,unit,rate,ratio,target\n");
     std::printf("yardstick,SSE2 stores over 2 MiB,MB/s,%.1f,1,\n", stores / 1e6);

@@ -2,7 +2,6 @@
 // name, a top-level window of the host's, and the watch on message boxes (they are modal and
 // would stop an unattended run for good).
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "GPU/present.h"
@@ -43,10 +42,9 @@ bool plugin_start(const char* tool, const std::string& path, const HostSettings&
     std::fprintf(stderr, "%s: cannot watch for message boxes\n", tool);
     return false;
   }
-  const std::string dll = std::filesystem::absolute(path).string();
-  library = HOST_LoadLibrary(dll.c_str());
+  library = HOST_LoadLibrary(path.c_str());
   if (!library) {
-    std::fprintf(stderr, "%s: cannot load %s\n", tool, dll.c_str());
+    std::fprintf(stderr, "%s: cannot load %s\n", tool, path.c_str());
     return false;
   }
   int32_t(GPU_CALL * init)() = nullptr;

@@ -8,6 +8,7 @@
 // Usage: lumevo_replay [--out DIR] [--screenshot N,N,...] [--fullscreen | --defaults] TRACE
 //        lumevo_replay_win32 [the same options] DLL TRACE
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -31,10 +32,12 @@ int main(int argc, char** argv) {
   ReplayOptions options;
   if (!parse_options(argc, argv, options) || options.paths.size() != (kPluginLoadedFromFile ? 2u : 1u)) return usage();
   screenshotFrames = options.screenshots;
-  const std::string library = kPluginLoadedFromFile ? options.paths[0] : std::string();
+  // Every path given is taken from the folder the tool was started in, before it enters the
+  // output folder.
+  const std::string library = kPluginLoadedFromFile ? std::filesystem::absolute(options.paths[0]).string() : "";
   const std::string& tracePath = options.paths.back();
   trace::Reader t;
-  if (!check_and_enter(kTool, tracePath, options.out, t)) return 1;
+  if (!check_and_enter(kTool, std::filesystem::absolute(tracePath).string(), options.out, t)) return 1;
 
   HostSettings settings;
   settings.fullScreen = options.fullScreen;

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 minutes=${1:-30}
-scripts/setup.sh
+scripts/setup.sh all
 cmake --preset native-release >/dev/null
 cmake --build --preset native-release --target demo_trace lumevo_inspector_hashes
 cmake --preset wasm >/dev/null

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh valgrind
+scripts/setup.sh all valgrind
 cmake --preset native-release >/dev/null
 cmake --build --preset native-release --target lumevo_bench demo_trace >/dev/null
 

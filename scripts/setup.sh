@@ -1,19 +1,37 @@
 #!/usr/bin/env bash
-# Installs, only where missing, every package the builds and their tests need on a
-# Debian machine (12 or later), and any further packages named as arguments (a script's own
-# needs). Silent when everything is already there.
+# Installs, only where missing, the Debian packages (Debian 12 or later) of one profile, and
+# any further packages named after it (a script's own needs). Silent when everything is
+# already there.
+#   demo: what the main command needs: the builds' tools, the 32-bit cross compiler, Wine
+#         and Xvfb, and libpng for the native tools' pictures.
+#   all:  everything the tests need besides: GoogleTest, Google Benchmark, clang with its
+#         fuzzing runtime, Emscripten and Node for the inspector's core, Chromium for its page.
+# Usage: scripts/setup.sh demo|all [PACKAGE...]
 set -euo pipefail
 
+profile=${1:-}
+case "$profile" in
+  demo | all) shift ;;
+  *)
+    echo "usage: scripts/setup.sh demo|all [PACKAGE...]" >&2
+    exit 2
+    ;;
+esac
+
 packages=(
-  cmake ninja-build g++ pkg-config
-  libgtest-dev googletest libbenchmark-dev
+  cmake ninja-build g++ pkg-config libpng-dev
   g++-mingw-w64-i686
   wine wine32:i386
   xvfb xauth
-  clang
-  emscripten nodejs
-  chromium
 )
+if [ "$profile" = all ]; then
+  packages+=(
+    libgtest-dev googletest libbenchmark-dev
+    clang
+    emscripten nodejs
+    chromium
+  )
+fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
@@ -40,11 +58,13 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 install_missing "${packages[@]}" "$@"
 
-# The fuzzers' runtime (libFuzzer and the sanitizers) comes with the clang release in use,
-# packaged under its major version.
-clang_major=$(clang -dumpversion | cut -d. -f1)
-install_missing "libclang-rt-${clang_major}-dev"
+if [ "$profile" = all ]; then
+  # The fuzzers' runtime (libFuzzer and the sanitizers) comes with the clang release in use,
+  # packaged under its major version.
+  clang_major=$(clang -dumpversion | cut -d. -f1)
+  install_missing "libclang-rt-${clang_major}-dev"
 
-# npm, for the page test's puppeteer-core: part of some Node packagings, a package of its own
-# in Debian's.
-command -v npm >/dev/null || install_missing npm
+  # npm, for the page test's puppeteer-core: part of some Node packagings, a package of its
+  # own in Debian's.
+  command -v npm >/dev/null || install_missing npm
+fi

@@ -4,21 +4,27 @@
 # go to the replay; with -DNAMES_ONLY=ON only the snapshots' names are compared, not their
 # contents. -DPRESENT=<file names, a list> are files holding "taken" put in the output folder
 # before the run.
+# Without -DREPLAY the folder a run left (the main command's out/demo) is checked as it is.
+# -DSCREENSHOTS=<names without extension, a list> are window pictures that must be there.
 # Usage: cmake -DREPLAY=... -DTRACE=... -DEXPECTED=... -DOUT=... [-DRUNNER=... -DDLL=...]
-#        [-DOPTIONS=...] [-DNAMES_ONLY=ON] [-DPRESENT=...] -P check_demo.cmake
-file(REMOVE_RECURSE "${OUT}")
-file(MAKE_DIRECTORY "${OUT}")
-foreach(name ${PRESENT})
-  file(WRITE "${OUT}/${name}" "taken")
-endforeach()
-if(RUNNER)
-  execute_process(COMMAND bash "${RUNNER}" "${REPLAY}" --out "${OUT}" ${OPTIONS} "${DLL}" "${TRACE}"
-                  RESULT_VARIABLE result)
-else()
-  execute_process(COMMAND "${REPLAY}" --out "${OUT}" ${OPTIONS} "${TRACE}" RESULT_VARIABLE result)
-endif()
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "the replay failed (${result})")
+#        [-DOPTIONS=...] [-DNAMES_ONLY=ON] [-DPRESENT=...] [-DSCREENSHOTS=...] -P check_demo.cmake
+if(REPLAY)
+  file(REMOVE_RECURSE "${OUT}")
+  file(MAKE_DIRECTORY "${OUT}")
+  foreach(name ${PRESENT})
+    file(WRITE "${OUT}/${name}" "taken")
+  endforeach()
+  if(RUNNER)
+    execute_process(COMMAND bash "${RUNNER}" "${REPLAY}" --out "${OUT}" ${OPTIONS} "${DLL}" "${TRACE}"
+                    RESULT_VARIABLE result)
+  else()
+    execute_process(COMMAND "${REPLAY}" --out "${OUT}" ${OPTIONS} "${TRACE}" RESULT_VARIABLE result)
+  endif()
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the replay failed (${result})")
+  endif()
+elseif(NOT IS_DIRECTORY "${OUT}")
+  message(FATAL_ERROR "no folder ${OUT}: the run left nothing")
 endif()
 
 file(STRINGS "${EXPECTED}" lines)
@@ -51,6 +57,12 @@ foreach(name ${written})
   list(FIND expected_names "${name}" at)
   if(at EQUAL -1)
     message(SEND_ERROR "unexpected snapshot ${name}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+foreach(name ${SCREENSHOTS})
+  if(NOT EXISTS "${OUT}/${name}.bmp")
+    message(SEND_ERROR "screenshot ${name}.bmp was not written")
     math(EXPR failures "${failures} + 1")
   endif()
 endforeach()

@@ -18,8 +18,8 @@ function(lumevo_constant file name out)
 endfunction()
 
 # The release is numbered by the library version the plugin reports to its host: the major
-# version above bit 16, the minor in bits 8-15, the patch level in bits 0-7. Written once, in
-# GPU/identification.h.
+# version in bits 16 and up, the minor in bits 8-15, the patch level in bits 0-7. Written
+# once, in GPU/identification.h.
 lumevo_constant(${CMAKE_SOURCE_DIR}/GPU/identification.h kLibraryVersion library_version)
 math(EXPR version_major "${library_version} >> 16")
 math(EXPR version_minor "(${library_version} >> 8) & 0xFF")

@@ -14,7 +14,8 @@
 
 extern "C" {
 
-// Identification: plugin type 2 (a GPU), the library name, version 0x00010103.
+// Identification: plugin type 2 (a GPU), the library name, the library version (which numbers
+// the release; GPU/identification.h).
 int32_t GPU_CALL CVNgetLibType();
 const char* GPU_CALL CVNgetLibName();
 uint32_t GPU_CALL CVNgetLibVersion();

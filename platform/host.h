@@ -2,12 +2,14 @@
 // stand-in for an emulator host, and the recorder, which stands between a host and the
 // plugin. Loading the library and finding a module's folder, a real window with its message
 // pump, reading the window's pixels back, the watch that keeps a modal message box from
-// stopping an unattended run, and cutting a file short.
+// stopping an unattended run, cutting a file short, and reading a file's version resource.
 // Implemented by platform/win32 only; the plugin itself never calls these.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,17 @@ std::string HOST_ModuleFolder(const void* address);
 // Cuts an open file back to its first `size` bytes; the next write goes to its new end. For
 // an unbuffered file (whatever a failed write left in a buffer would be written later).
 bool HOST_FileCut(std::FILE* file, uint64_t size);
+
+// A file's version resource as the system reads it: the file and product versions of its
+// fixed part, most significant number first, and strings of its first translation by name.
+struct HostFileVersion {
+  std::array<uint16_t, 4> file{};
+  std::array<uint16_t, 4> product{};
+  std::map<std::string, std::string> strings;
+};
+// Reads the fixed part and those of the named strings the file has; false when it has no
+// version resource.
+bool HOST_FileVersion(const char* path, const std::vector<std::string>& names, HostFileVersion& version);
 
 // A visible top-level window with a caption and a frame, at (x, y) outside.
 PlatWindow HOST_CreateWindow(const char* title, int32_t x, int32_t y, int32_t width, int32_t height);

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh demo
-cmake --preset win32 >/dev/null
+cmake --preset win32 -DLUMEVO_TESTS=OFF >/dev/null
 cmake --build --preset win32 --target gpuLumevo gpuLumevoRec lumevo_replay_win32 demo_trace
 cmake --preset native -DLUMEVO_TESTS=OFF >/dev/null
 cmake --build --preset native --target lumevo_trace lumevo_replay lumevo_trace_compare

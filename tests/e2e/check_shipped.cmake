@@ -1,6 +1,6 @@
-# Checks the plugin file as users copy it: stripped of debug information, which lives in
-# <dll>.debug beside it and is found through the debug link, and needing no runtime DLL
-# beyond the system's own. Run as: cmake -DOBJDUMP=<objdump> -DDLL=<gpuLumevo.dll> -P this.
+# Checks a DLL as users copy it (the plugin or the recorder): stripped of debug information,
+# which lives in <dll>.debug beside it and is found through the debug link, and needing no
+# runtime DLL beyond the system's own. Run as: cmake -DOBJDUMP=<objdump> -DDLL=<dll> -P this.
 function(sections file out)
   execute_process(COMMAND ${OBJDUMP} -h ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
   if(NOT status EQUAL 0)

@@ -22,7 +22,7 @@ TEST(DisplayState, EveryFieldIsZeroAtLoad) {
 TEST(Identification, ValuesBeforeInitAndAfterShutdown) {
   for (int phase = 0; phase < 3; ++phase) {
     EXPECT_EQ(CVNgetLibType(), 2);
-    EXPECT_EQ(CVNgetLibVersion(), 65795u);
+    EXPECT_EQ(CVNgetLibVersion(), kLibraryVersion);
     EXPECT_STREQ(CVNgetLibName(), "Orvelle Software Rendering Driver");
     EXPECT_EQ(CVNgetLibName(), CVNgetLibName());
     EXPECT_EQ(GPUtest(), 0);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "GPU/exports.h"
+#include "GPU/identification.h"
 #include "GPU/present.h"
 #include "POS/bmp.h"
 #include "POS/pos.h"
@@ -712,7 +713,7 @@ void windowed_checks(HostLibrary plugin) {
   if (!libName || !libType || !libVersion || !test || !init || !shutdown || !readStatus || !getUserData) return;
   check(std::strcmp(libName(), "Orvelle Software Rendering Driver") == 0, "CVNgetLibName");
   check(libType() == 2, "CVNgetLibType");
-  check(libVersion() == 0x00010103, "CVNgetLibVersion");
+  check(libVersion() == kLibraryVersion, "CVNgetLibVersion");
   check(test() == 0, "GPUtest");
   write_settings();
   check(init() == 0, "GPUinit");

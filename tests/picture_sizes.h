@@ -1,7 +1,9 @@
 // Pictures of awkward sizes for the host tools' picture files: a single pixel, rows whose
 // bytes are no multiple of four (a BMP pads them, a PNG does not, and a writer that takes
 // one row length for the other shears the picture), taller than wide and wider than tall,
-// and one larger than any display. The BMP reader's tests read them back from write_bmp.
+// and one larger than any display. Shared by the native round trip through libpng
+// (tests/unit/test_png.cpp), the BMP reader's tests, and the check of the Windows encoder
+// under Wine (tests/e2e/write_pictures.cpp), so that both encoders meet the same cases.
 #pragma once
 
 #include <cstdint>

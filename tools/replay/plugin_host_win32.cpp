@@ -105,3 +105,7 @@ void plugin_screenshot(const char* tool, uint32_t frame) {
   if (w <= 0 || h <= 0 || !HOST_ReadClient(window, 0, 0, w, h, rgb.data()) || !write_bmp(name, w, h, rgb))
     std::fprintf(stderr, "%s: cannot write %s\n", tool, name);
 }
+
+bool write_png(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& rgb) {
+  return rgb.size() == size_t(width) * size_t(height) && HOST_WritePng(path.c_str(), width, height, rgb.data());
+}

@@ -1,8 +1,9 @@
 // Services of the Win32 tools that load the plugin library (tools/): the test host, the
 // stand-in for an emulator host, and the recorder, which stands between a host and the
 // plugin. Loading the library and finding a module's folder, a real window with its message
-// pump, reading the window's pixels back, the watch that keeps a modal message box from
-// stopping an unattended run, cutting a file short, and reading a file's version resource.
+// pump, reading the window's pixels back, writing pictures as PNG, the watch that keeps a
+// modal message box from stopping an unattended run, cutting a file short, and reading a
+// file's version resource.
 // Implemented by platform/win32 only; the plugin itself never calls these.
 #pragma once
 
@@ -54,6 +55,11 @@ void HOST_SetKeyHeld(int32_t key, bool down);
 bool HOST_ReadClient(PlatWindow window, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* rgb);
 // The same from the screen, in screen coordinates.
 bool HOST_ReadScreen(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* rgb);
+
+// Writes `width` x `height` pixels given as 0x00RRGGBB values, row by row, as a PNG file of
+// 8-bit red, green and blue, with the system's own encoder (the Windows Imaging Component).
+// False, and no file left behind, when it cannot.
+bool HOST_WritePng(const char* path, int32_t width, int32_t height, const uint32_t* rgb);
 
 // Writes a registry value of any type (as the registry numbers types) and size under the
 // current user, creating the key; and removes a key with its values. False on failure.

@@ -4,8 +4,9 @@
 # already there.
 #   demo: what the main command needs: the builds' tools, the 32-bit cross compiler, Wine
 #         and Xvfb, and libpng for the native tools' pictures.
-#   all:  everything the tests need besides: GoogleTest, Google Benchmark, clang with its
-#         fuzzing runtime, Emscripten and Node for the inspector's core, Chromium for its page.
+#   all:  everything the tests need besides: Python for their scripts, GoogleTest, Google
+#         Benchmark, clang with its fuzzing runtime, Emscripten and Node for the inspector's
+#         core, Chromium for its page.
 # Usage: scripts/setup.sh demo|all [PACKAGE...]
 set -euo pipefail
 
@@ -26,6 +27,7 @@ packages=(
 )
 if [ "$profile" = all ]; then
   packages+=(
+    python3
     libgtest-dev googletest libbenchmark-dev
     clang
     emscripten nodejs

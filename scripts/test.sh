@@ -18,7 +18,7 @@ stage_done() {
 
 # The main command from the clone's root, with its own relative paths, then what it left.
 scripts/demo.sh
-cmake -DOUT=out/demo -DEXPECTED=tests/fixtures/demo_snapshots.txt -DSCREENSHOTS="screen0120;screen0249" \
+cmake -DOUT=out/demo -DEXPECTED=tests/fixtures/demo_snapshots.txt -DSCREENSHOTS=120,249 \
   -P tests/demo/check_demo.cmake
 stage_done "the main command"
 

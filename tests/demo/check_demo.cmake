@@ -3,12 +3,18 @@
 # runs a program under Wine> and -DDLL=<gpuLumevo.dll>. -DOPTIONS=<replay options, a list>
 # go to the replay; with -DNAMES_ONLY=ON only the snapshots' names are compared, not their
 # contents. -DPRESENT=<file names, a list> are files holding "taken" put in the output folder
-# before the run.
-# Without -DREPLAY the folder a run left (the main command's out/demo) is checked as it is.
-# -DSCREENSHOTS=<names without extension, a list> are window pictures that must be there.
+# before the run. -DSCREENSHOTS=<frames, N,N,...> asks for screenshots after those frames,
+# which must then be there. Every BMP picture the run leaves, snapshot or screenshot, must
+# have a PNG beside it with the same pixels (check_png_pairs.py, with python3). Without
+# -DREPLAY the folder a run left (the main command's out/demo) is checked as it stands, the
+# screenshots of -DSCREENSHOTS included.
 # Usage: cmake -DREPLAY=... -DTRACE=... -DEXPECTED=... -DOUT=... [-DRUNNER=... -DDLL=...]
 #        [-DOPTIONS=...] [-DNAMES_ONLY=ON] [-DPRESENT=...] [-DSCREENSHOTS=...] -P check_demo.cmake
+find_program(PYTHON NAMES python3 REQUIRED)
 if(REPLAY)
+  if(SCREENSHOTS)
+    list(APPEND OPTIONS --screenshot ${SCREENSHOTS})
+  endif()
   file(REMOVE_RECURSE "${OUT}")
   file(MAKE_DIRECTORY "${OUT}")
   foreach(name ${PRESENT})
@@ -60,12 +66,23 @@ foreach(name ${written})
     math(EXPR failures "${failures} + 1")
   endif()
 endforeach()
-foreach(name ${SCREENSHOTS})
-  if(NOT EXISTS "${OUT}/${name}.bmp")
-    message(SEND_ERROR "screenshot ${name}.bmp was not written")
+string(REPLACE "," ";" frames "${SCREENSHOTS}")
+foreach(number ${frames})
+  string(LENGTH "${number}" digits)
+  while(digits LESS 4)
+    string(PREPEND number 0)
+    math(EXPR digits "${digits} + 1")
+  endwhile()
+  if(NOT EXISTS "${OUT}/screen${number}.bmp")
+    message(SEND_ERROR "screenshot screen${number}.bmp was not written")
     math(EXPR failures "${failures} + 1")
   endif()
 endforeach()
+execute_process(COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/check_png_pairs.py" "${OUT}" RESULT_VARIABLE pairs)
+if(NOT pairs EQUAL 0)
+  message(SEND_ERROR "not every picture has a PNG beside it with its pixels (kept in ${OUT})")
+  math(EXPR failures "${failures} + 1")
+endif()
 if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} snapshot(s) differ from the expected pictures")
+  message(FATAL_ERROR "${failures} picture(s) differ from what was expected")
 endif()

@@ -3,8 +3,8 @@
 // plus clipping against a drawing area and the drawing offset, for both display formats.
 //
 // How the expected pictures were verified: the scene was drawn, written out as BMP (set
-// LUMEVO_GOLDEN_OUT to a folder to get them; tests/golden/polygons.png is the picture, made
-// with tools/bmp_to_png.py -- both formats give the same picture, in different pixel codes)
+// LUMEVO_GOLDEN_OUT to a folder to get them; tests/golden/polygons.png is the picture, as
+// PNG -- both formats give the same picture, in different pixel codes)
 // and looked at cell by cell; and the pixels checked in ChosenPixels below were worked out by hand from
 // the rules (flat colour levels, blend formulas, modulation, transparency), not read from
 // the output. Only then was each picture's hash recorded here. A change of any pixel

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/replay/replay.h"
 
@@ -35,8 +36,15 @@ size_t plugin_stop(const char* tool);
 // simulated platform's record of sleeps is dropped instead).
 void plugin_pump();
 
-// A picture of the host window's client area, written as screenNNNN.bmp.
-void plugin_screenshot(const char* tool, uint32_t frame);
+// A picture of the host window's client area as 0x00RRGGBB values, row by row; false when
+// it cannot be read.
+bool plugin_screenshot(int32_t& width, int32_t& height, std::vector<uint32_t>& rgb);
+
+// Writes a PNG of `width` x `height` pixels given as 0x00RRGGBB, row by row: 8 bits for each of
+// red, green and blue, top row first. Each build brings a maintained encoder: libpng natively
+// (png_libpng.cpp, not in the WebAssembly build), the Windows Imaging Component on Windows
+// (HOST_WritePng). False, and no file left behind, when it cannot be written.
+bool write_png(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& rgb);
 
 // The path of the plugin library on the command line of the tools: the Win32 ones take it
 // before the trace, the native ones have it linked in.

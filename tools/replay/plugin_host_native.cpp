@@ -67,14 +67,15 @@ size_t plugin_stop(const char*) {
 // each blank with VSync on) is dropped, so that a replay of any length runs in flat memory.
 void plugin_pump() { SIM_ForgetSleeps(); }
 
-void plugin_screenshot(const char* tool, uint32_t frame) {
+bool plugin_screenshot(int32_t& width, int32_t& height, std::vector<uint32_t>& rgb) {
   PlatRect client{};
   PLAT_WindowGetClientRect(window, &client);
   int32_t x0 = 0, y0 = 0;
   PLAT_WindowClientToScreen(window, &x0, &y0);
   const int32_t w = client.right - client.left, h = client.bottom - client.top;
+  if (w <= 0 || h <= 0) return false;
   const SimScreen screen = SIM_Screen();
-  std::vector<uint32_t> rgb(size_t(w) * size_t(h));
+  rgb.assign(size_t(w) * size_t(h), 0);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const uint32_t p = SIM_ScreenPixel(x0 + x, y0 + y);
@@ -82,7 +83,7 @@ void plugin_screenshot(const char* tool, uint32_t frame) {
                                                 (channel(p, screen.format.greenMask) << 8) |
                                                 channel(p, screen.format.blueMask);
     }
-  char name[32];
-  std::snprintf(name, sizeof name, "screen%04u.bmp", static_cast<unsigned>(frame));
-  if (!write_bmp(name, w, h, rgb)) std::fprintf(stderr, "%s: cannot write %s\n", tool, name);
+  width = w;
+  height = h;
+  return true;
 }

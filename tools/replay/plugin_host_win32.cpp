@@ -95,13 +95,18 @@ size_t plugin_stop(const char* tool) {
 
 void plugin_pump() { HOST_PumpMessages(); }
 
-void plugin_screenshot(const char* tool, uint32_t frame) {
+bool plugin_screenshot(int32_t& width, int32_t& height, std::vector<uint32_t>& rgb) {
   PlatRect client{};
   PLAT_WindowGetClientRect(window, &client);
   const int32_t w = client.right - client.left, h = client.bottom - client.top;
-  std::vector<uint32_t> rgb(size_t(w) * size_t(h));
-  char name[32];
-  std::snprintf(name, sizeof name, "screen%04u.bmp", static_cast<unsigned>(frame));
-  if (w <= 0 || h <= 0 || !HOST_ReadClient(window, 0, 0, w, h, rgb.data()) || !write_bmp(name, w, h, rgb))
-    std::fprintf(stderr, "%s: cannot write %s\n", tool, name);
+  if (w <= 0 || h <= 0) return false;
+  rgb.assign(size_t(w) * size_t(h), 0);
+  if (!HOST_ReadClient(window, 0, 0, w, h, rgb.data())) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+bool write_png(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& rgb) {
+  return rgb.size() == size_t(width) * size_t(height) && HOST_WritePng(path.c_str(), width, height, rgb.data());
 }

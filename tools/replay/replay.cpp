@@ -104,6 +104,40 @@ bool write_bmp(const std::string& path, int32_t width, int32_t height, const std
   return std::fclose(f) == 0 && ok;
 }
 
+bool read_bmp(const std::string& path, int32_t& width, int32_t& height, std::vector<uint32_t>& rgb) {
+  std::vector<uint8_t> file;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  uint8_t chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) file.insert(file.end(), chunk, chunk + n);
+  const bool readError = std::ferror(f) != 0;
+  std::fclose(f);
+  constexpr size_t kHeaderBytes = 54;
+  if (readError || file.size() < kHeaderBytes || file[0] != 'B' || file[1] != 'M') return false;
+  const auto get = [&](size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | file[at + size_t(k)];
+    return v;
+  };
+  const uint32_t offset = get(10, 4), infoBytes = get(14, 4);
+  const int32_t w = int32_t(get(18, 4)), h = int32_t(get(22, 4));
+  if (infoBytes < 40 || offset < 14 + uint64_t(infoBytes) || w <= 0 || h <= 0 || get(26, 2) != 1 ||
+      get(28, 2) != 24 || get(30, 4) != 0)
+    return false;
+  // In 64 bits: a header may claim any size, and the 32-bit build's size_t would wrap.
+  const uint64_t rowBytes = (uint64_t(w) * 3 + 3) & ~uint64_t(3);
+  if (offset > file.size() || rowBytes * uint64_t(h) > file.size() - offset) return false;
+  width = w;
+  height = h;
+  rgb.assign(size_t(w) * size_t(h), 0);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = &file[offset + size_t(h - 1 - y) * size_t(rowBytes)];
+    for (int32_t x = 0; x < w; ++x, row += 3)
+      rgb[size_t(y) * size_t(w) + size_t(x)] = uint32_t(row[2]) << 16 | uint32_t(row[1]) << 8 | row[0];
+  }
+  return true;
+}
+
 bool parse_options(int argc, char** argv, ReplayOptions& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];

@@ -65,3 +65,7 @@ int report(const std::string& tracePath, const ReplayStats& s, bool countsPolygo
 
 // Writes a 24-bit BMP of `width` x `height` pixels given as 0x00RRGGBB, row by row.
 bool write_bmp(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& rgb);
+// Reads back a picture in the layout write_bmp and the plugin's snapshots give it: an
+// uncompressed 24-bit BMP, bottom row first, every row padded to 4 bytes. False for any
+// other file, or one that ends before its pixels do.
+bool read_bmp(const std::string& path, int32_t& width, int32_t& height, std::vector<uint32_t>& rgb);

@@ -215,9 +215,9 @@ uint32_t Reader::word() {
 
 bool Reader::check(std::string& error) {
   Record r;
+  checkedFrames_ = 0;
   if (rewind())
-    while (next(r)) {
-    }
+    while (next(r)) checkedFrames_ += r.type == Type::VBlank;
   checkedBytes_ = offset_;
   if (error_.empty()) rewind();
   error = error_;

@@ -84,6 +84,9 @@ class Reader {
   const std::string& error() const { return error_; }
   // The bytes the last check() read: after a successful one, the size of the file.
   uint64_t checked_bytes() const { return checkedBytes_; }
+  // The vertical blanks the last check() read: after a successful one, the trace's frames,
+  // known before anything is played.
+  uint64_t checked_frames() const { return checkedFrames_; }
 
  private:
   bool fill();
@@ -103,6 +106,7 @@ class Reader {
   uint64_t payloadBytes_ = 0;  // the whole payload of the current record
   const char* payloadWhat_ = "";
   uint64_t checkedBytes_ = 0;
+  uint64_t checkedFrames_ = 0;
   std::string error_;
 };
 

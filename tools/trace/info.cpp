@@ -15,24 +15,6 @@ namespace {
 
 constexpr int kTypes = 13;  // record types 1-12, indexed by their byte
 
-const char* type_name(int type) {
-  switch (Type(type)) {
-    case Type::Gp0Word: return "GP0 word";
-    case Type::Gp0Words: return "GP0 words";
-    case Type::Gp1Word: return "GP1 word";
-    case Type::ReadData: return "data read";
-    case Type::ReadStatus: return "status read";
-    case Type::GetMode: return "mode read";
-    case Type::SetMode: return "mode write";
-    case Type::RamWrite: return "RAM write";
-    case Type::DmaChain: return "display list";
-    case Type::VBlank: return "vertical blank";
-    case Type::KeyDown: return "key down";
-    case Type::Modifiers: return "modifiers";
-  }
-  return "";
-}
-
 std::string mode(const DisplaySettings& d, bool anySet) {
   if (!anySet) return "no display command before it";
   char line[160];
@@ -111,7 +93,7 @@ bool info(const std::string& path, std::string& out, std::string& error, size_t 
   add(out, "records by type:\n");
   for (int t = 1; t < kTypes; ++t) {
     if (records[t] == 0) continue;
-    add(out, "  %-15s %12" PRIu64, type_name(t), records[t]);
+    add(out, "  %-15s %12" PRIu64, type_name(Type(t)), records[t]);
     if (Type(t) == Type::Gp0Words) add(out, " (%" PRIu64 " words on the data port in all)", gp0Words);
     if (Type(t) == Type::RamWrite) add(out, " (%" PRIu64 " bytes)", ramBytes);
     out += "\n";

@@ -32,6 +32,10 @@ enum class Type : uint8_t {
   Modifiers = 12,  // u8 bits: 1 SHIFT held, 2 CTRL held (from now on)
 };
 
+// The record's name as the tools print it ("GP0 word", "vertical blank", ...); "" for a byte
+// that names no record.
+const char* type_name(Type type);
+
 constexpr uint8_t kShift = 1;
 constexpr uint8_t kCtrl = 2;
 

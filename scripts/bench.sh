@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 rounds=${1:-15}
 cpu=${LUMEVO_BENCH_CPU:-1}
 
-scripts/setup.sh all python3-matplotlib
+scripts/setup.sh all
 cmake --preset native-release >/dev/null
 cmake --build --preset native-release --target lumevo_bench demo_trace
 cmake --preset win32 >/dev/null

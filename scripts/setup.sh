@@ -4,7 +4,8 @@
 # already there.
 #   demo: what the main command needs: the builds' tools, the 32-bit cross compiler, Wine
 #         and Xvfb, and libpng for the native tools' pictures.
-#   all:  everything the tests need besides: Python for their scripts, GoogleTest, Google
+#   all:  everything the tests need besides: Python for their scripts (matplotlib for the
+#         benchmark's chart), GoogleTest, Google
 #         Benchmark, clang with its fuzzing runtime, Emscripten and Node for the inspector's
 #         core, Chromium for its page.
 # Usage: scripts/setup.sh demo|all [PACKAGE...]
@@ -27,7 +28,7 @@ packages=(
 )
 if [ "$profile" = all ]; then
   packages+=(
-    python3
+    python3 python3-matplotlib
     libgtest-dev googletest libbenchmark-dev
     clang
     emscripten nodejs

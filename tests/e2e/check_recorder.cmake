@@ -3,10 +3,11 @@
 #     lumevo-0001.trace is taken draws the expected snapshots and writes lumevo-0002.trace,
 #     the taken file untouched; that recording, played through gpuLumevo.dll (and natively
 #     with -DNATIVE_REPLAY=<lumevo_replay>, where that build is there), draws the same
-#     snapshots with every read as recorded, and carries the demo's traffic (-DCOMPARE).
+#     snapshots with every read as recorded, and carries the demo's traffic (-DCOMPARE says
+#     "same traffic").
 #   -DCASE=limit: a size limit (LUMEVO_TRACE_LIMIT) mid-run: the demo still draws every
 #     expected snapshot, the recording stops with one message box, and what it wrote is a
-#     valid trace within the limit.
+#     valid trace within the limit, whose traffic is the demo's up to its end.
 #   -DCASE=no_folder: a current folder where nothing can be created: the demo runs through,
 #     one message box says that recording could not start.
 #   -DCASE=no_plugin: no gpuLumevo.dll beside the recorder, or a wrong one: GPUinit fails
@@ -59,9 +60,10 @@ if(CASE STREQUAL "round_trip")
   else()
     message(STATUS "no native build at ${NATIVE_REPLAY}: the recording is not replayed natively")
   endif()
-  execute_process(COMMAND ${WINE} ${COMPARE} ${TRACE} ${OUT}/recording.trace RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "the recording's traffic differs from the demo's")
+  execute_process(COMMAND ${WINE} ${COMPARE} ${TRACE} ${OUT}/recording.trace RESULT_VARIABLE result
+                  OUTPUT_VARIABLE verdict ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0 OR NOT verdict MATCHES "recording.trace: same traffic\r?\n$")
+    message(FATAL_ERROR "the recording's traffic differs from the demo's (${result}):\n${verdict}${errors}")
   endif()
 elseif(CASE STREQUAL "limit")
   set(limit 100000)
@@ -87,6 +89,13 @@ elseif(CASE STREQUAL "limit")
                   RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "the cut recording is not a valid trace")
+  endif()
+  # The demo's traffic up to where the recording stopped: the first difference is its end.
+  execute_process(COMMAND ${WINE} ${COMPARE} ${TRACE} ${OUT}/limit/lumevo-0001.trace RESULT_VARIABLE result
+                  OUTPUT_VARIABLE verdict ERROR_VARIABLE errors)
+  if(NOT result EQUAL 1 OR NOT verdict MATCHES " differ at call [1-9][0-9]*: [^\n]* against the end\r?\n$")
+    message(FATAL_ERROR "the cut recording against the demo: expected a difference at its end (${result}):\n"
+                        "${verdict}${errors}")
   endif()
 elseif(CASE STREQUAL "no_folder")
   # The replay's output folder is its current one; nothing can be created in /proc.

@@ -4,6 +4,10 @@
 // that drew it, and a truncated trace must bring up the reader's line, as the native trace
 // tool prints it, with the page still showing the trace before it.
 // The same trace picked with the file input must show the same pictures.
+// The counts chart: its frame axis numbers frames evenly from 0 to the last, a click over a
+// number shows that frame, the marker stands over the frame shown, and the legend's totals are
+// the whole trace's, whatever the frame shown. A trace opened by address is named by the last
+// segment of its path, percent-decoded.
 // Usage: node page_test.js CHROMIUM CORE_JS NATIVE_HASHES TRACE_TOOL TRACE OUT [SCREENSHOT]
 'use strict';
 const fs = require('fs');
@@ -20,6 +24,15 @@ const SEEKS = [249, 120, 61, 1, 60];
 // commands that change it, in order: the clearing fill, the background quad, a line of the
 // fan, the copy.
 const PIXEL = { frame: 1, x: 253, y: 200, changedBy: ['#5 fill', '#10 Gouraud quad', '#39 line', '#48 copy'] };
+// The numbers of the chart's frame axis for the demo's 249 frames.
+const AXIS = [0, 50, 100, 150, 200, 249];
+// Addresses given as ?trace=, as the server is asked for them, and the names the page shows:
+// a space in a folder, a percent sign, and a segment that does not decode.
+const NAMES = [
+  ['traces/my%20trace.trace', '/traces/my%20trace.trace', 'my trace.trace'],
+  ['100%2525.trace', '/100%25.trace', '100%.trace'],
+  ['bad%25E0.trace', '/bad%E0.trace', 'bad%E0.trace'],
+];
 
 function check(ok, what) {
   if (!ok) throw new Error(what);
@@ -38,6 +51,43 @@ function pictureAt(page, frame) {
     return `${c.width}x${c.height} ${h.toString(16).padStart(16, '0')}`;
   }, frame);
 }
+
+// The horizontal middle of an element on the page.
+function middle(page, selector) {
+  return page.evaluate((sel) => {
+    const r = document.querySelector(sel).getBoundingClientRect();
+    return (r.left + r.right) / 2;
+  }, selector);
+}
+
+// The frame axis's numbers and where each stands.
+function axisNumbers(page) {
+  return page.evaluate(() => [...document.querySelectorAll('#chartAxis span')].map((e) => {
+    const r = e.getBoundingClientRect();
+    return [Number(e.textContent), (r.left + r.right) / 2];
+  }));
+}
+
+// Where the chart's canvas draws its gridlines, on its top row, which the counts never reach:
+// the middle of each run of drawn pixels, on the page.
+function gridlines(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('chart');
+    const row = c.getContext('2d').getImageData(0, 0, c.width, 1).data;
+    const left = c.getBoundingClientRect().left + c.clientLeft;
+    const out = [];
+    for (let x = 0; x < c.width; x += 1) {
+      if (row[x * 4 + 3] === 0) continue;
+      let end = x;
+      while (end + 1 < c.width && row[(end + 1) * 4 + 3] !== 0) end += 1;
+      out.push(left + (x + end + 1) / 2);
+      x = end;
+    }
+    return out;
+  });
+}
+
+const legendText = (page) => page.evaluate(() => document.getElementById('legend').textContent);
 
 function main() {
   fs.rmSync(out, { recursive: true, force: true });
@@ -60,7 +110,9 @@ function main() {
   }
   check(/offset \d+/.test(refusal), `the native refusal of the truncated trace: ${refusal}`);
 
-  return servePage(corePath, { 'demo.trace': tracePath, 'truncated.trace': truncatedPath }).then(async (server) => {
+  const traces = { 'demo.trace': tracePath, 'truncated.trace': truncatedPath };
+  for (const [, served] of NAMES) traces[served.slice(1)] = tracePath;
+  return servePage(corePath, traces).then(async (server) => {
     const { browser, page } = await openBrowser(chromium);
     try {
       const errors = [];
@@ -88,6 +140,39 @@ function main() {
         const shown = await pictureAt(page, frame);
         check(shown === reference[frame], `frame ${frame}: the page's picture ${shown}, native ${reference[frame]}`);
       }
+
+      // The chart's frame axis: evenly spaced numbers over the chart, from its first frame to
+      // its last; a click over each shows that frame, with the marker over the number.
+      const axis = await axisNumbers(page);
+      const chart = await page.evaluate(() => {
+        const r = document.getElementById('chart').getBoundingClientRect();
+        return { left: r.left, right: r.right, y: (r.top + r.bottom) / 2 };
+      });
+      const [x0, x1] = [axis[0][1], axis[axis.length - 1][1]];
+      const at = (f) => x0 + ((x1 - x0) * f) / 249;
+      check(JSON.stringify(axis.map(([f]) => f)) === JSON.stringify(AXIS) && chart.left < x0 && x1 < chart.right &&
+        axis.every(([f, x]) => Math.abs(x - at(f)) < 1), `the frame axis over the chart: ${JSON.stringify(axis)}`);
+      const grid = await gridlines(page);
+      check(grid.length === axis.length && grid.every((x, i) => Math.abs(x - axis[i][1]) < 1),
+        `the chart's gridlines under the numbers: ${grid.join(', ')}`);
+      for (const [f, x] of axis) {
+        await page.mouse.click(x, chart.y);
+        await page.waitForFunction((n) => document.body.dataset.frame === String(n), { timeout: 30000 }, f);
+        const marker = await middle(page, '#chartMarker');
+        check(Math.abs(marker - x) < 1.5,
+          `a click over frame ${f} on the axis shows it, the marker at ${marker}, the number at ${x}`);
+      }
+      // Seeks by other means move the marker too.
+      for (const f of [120, 1]) {
+        await page.evaluate((n) => window.lumevoInspector.seek(n), f);
+        const marker = await middle(page, '#chartMarker');
+        check(Math.abs(marker - at(f)) < 1.5, `the marker over frame ${f} of the axis: ${marker}, ${at(f)}`);
+      }
+      const legends = [await legendText(page)];
+      await page.evaluate(() => window.lumevoInspector.seek(249));
+      legends.push(await legendText(page));
+      check(/^Totals over the whole trace \(249 frames\): polygons [1-9]\d* rectangles/.test(legends[0]) &&
+        legends[1] === legends[0], `the legend's totals are the whole trace's, at frames 1 and 249: ${legends[0]}`);
 
       const history = await page.evaluate(async (p) => {
         await window.lumevoInspector.seek(p.frame);
@@ -119,6 +204,15 @@ function main() {
         await pictureAt(page, 249)];
       check(picked[0] === path.basename(tracePath) && picked[1] === reference[249],
         `the trace picked with the file input: ${picked.join(', ')}`);
+
+      // Opened by address: the name is the path's last segment, decoded.
+      for (const [address, , name] of NAMES) {
+        await page.goto(`${server.base}/index.html?trace=${address}`);
+        await page.waitForSelector('body[data-state="ready"]', { timeout: 120000 });
+        const shown = await page.evaluate(() => [document.getElementById('name').textContent,
+          window.lumevoInspector.frames()]);
+        check(shown[0] === name && shown[1] === 249, `?trace=${address} is shown as ${shown[0]}`);
+      }
       check(errors.length === 0, `no script errors ${errors.join('; ')}`);
     } finally {
       await browser.close();

@@ -293,7 +293,7 @@ TEST(RecorderCompare, SameTrafficHowEverWritten) {
   struct Case {
     const char* what;
     void (*other)(trace::Writer&, const uint32_t*);
-    bool same;
+    const char* difference;  // the first one, "" for the same traffic
   };
   const Case cases[] = {
       {"GP0 words one a record, the RAM in two writes and with more around it",
@@ -307,7 +307,7 @@ TEST(RecorderCompare, SameTrafficHowEverWritten) {
          w.dma_chain(0x100);
          w.key_down(0x77);
        },
-       true},
+       ""},
       {"another GP0 word",
        [](trace::Writer& w, const uint32_t* n) {
          w.gp0(std::vector<uint32_t>{0xE3000000u, 0xE4000001u});
@@ -315,7 +315,7 @@ TEST(RecorderCompare, SameTrafficHowEverWritten) {
          w.dma_chain(0x100);
          w.key_down(0x77);
        },
-       false},
+       "call 1: GP0 word 0xe4000000 against GP0 word 0xe4000001"},
       {"another word walked",
        [](trace::Writer& w, const uint32_t* n) {
          w.gp0(std::vector<uint32_t>{0xE3000000u, 0xE4000000u});
@@ -324,14 +324,14 @@ TEST(RecorderCompare, SameTrafficHowEverWritten) {
          w.dma_chain(0x100);
          w.key_down(0x77);
        },
-       false},
+       "call 5: word 0xe2000002 walked by the display list against word 0xe2000003 walked by the display list"},
       {"the key missing",
        [](trace::Writer& w, const uint32_t* n) {
          w.gp0(std::vector<uint32_t>{0xE3000000u, 0xE4000000u});
          w.ram_write(0x100, n, 12);
          w.dma_chain(0x100);
        },
-       false},
+       "call 6: key down 0x00000077 against the end"},
   };
   trace::Writer a;
   base(a);
@@ -340,7 +340,8 @@ TEST(RecorderCompare, SameTrafficHowEverWritten) {
     trace::Writer b;
     c.other(b, node);
     std::string difference;
-    EXPECT_EQ(same_traffic(a.bytes(), b.bytes(), difference), c.same) << difference;
+    EXPECT_EQ(same_traffic(a.bytes(), b.bytes(), difference), !*c.difference);
+    EXPECT_EQ(difference, c.difference);
   }
 }
 

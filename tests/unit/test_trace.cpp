@@ -59,7 +59,9 @@ bool read_all(const std::vector<uint8_t>& file, size_t buffer, Played& out, std:
   if (!reader.check(error)) return false;
   EXPECT_EQ(reader.checked_bytes(), file.size());
   trace::Record r;
+  uint64_t blanks = 0;
   while (reader.next(r)) {
+    blanks += r.type == Type::VBlank;
     out.records.push_back(r);
     out.words.emplace_back();
     out.bytes.emplace_back();
@@ -70,6 +72,8 @@ bool read_all(const std::vector<uint8_t>& file, size_t buffer, Played& out, std:
       reader.bytes(out.bytes.back().data(), r.count);
     }
   }
+  // The checking pass knew the frames before the playing pass met them.
+  EXPECT_EQ(reader.checked_frames(), blanks);
   error = reader.error();
   return error.empty();
 }
@@ -396,6 +400,7 @@ TEST(TraceReplay, LongTraceThroughASmallBufferPlaysEveryRecord) {
   reader.open(w.bytes().data(), w.bytes().size());
   std::string error;
   ASSERT_TRUE(reader.check(error)) << error;
+  EXPECT_EQ(reader.checked_frames(), kBlanks);
   ReplayApi api{};
   api.writeData = fake::write_data;
   api.readData = api.readStatus = api.getMode = fake::read_zero;

@@ -13,6 +13,8 @@
     ['polygons', '#d33'], ['rectangles, sprites', '#27c'], ['lines', '#2a2'],
     ['fills', '#c90'], ['copies', '#93c'], ['uploads', '#555'],
   ];
+  // Room at each end of the chart's frame axis, for the numbers under its first and last frames.
+  const CHART_INSET = 20;
   const BLEND = ['average', 'add', 'subtract', 'add quarter'];
   const DEPTH = ['4-bit', '8-bit', '15-bit', '15-bit'];
 
@@ -115,6 +117,7 @@
     s.chosen = -1;
     $('slider').value = String(frame);
     $('frame').textContent = `frame ${frame} / ${s.frames}`;
+    placeMarker(s);
     listCommands(s, v.commands);
     render(s, v, `after frame ${frame}`);
     $('history').textContent = '';
@@ -184,6 +187,29 @@
 
   // ---- the chart ------------------------------------------------------------------------
 
+  // The chart's frame axis runs from frame 0 (before the first blank) at its left end to the
+  // last frame at its right; a frame's counts stand at its place. The canvas is drawn at its
+  // own size in CSS pixels (again when the page is resized), inside a 1-pixel border, so that
+  // the numbers and the marker placed over it land on the pixels drawn.
+  const along = (s, f) => (s.frames > 0 ? f / s.frames : 0);
+  const chartX = (s, c, f) => CHART_INSET + along(s, f) * (c.width - 1 - 2 * CHART_INSET);
+  const chartLeft = (s, f) => `calc(${1.5 + CHART_INSET}px + ${along(s, f)} * (100% - ${3 + 2 * CHART_INSET}px))`;
+
+  // Frame numbers at a round step, about eight of them, and the last frame.
+  function frameTicks(frames) {
+    if (frames === 0) return [0];
+    const raw = frames / 8;
+    const magnitude = 10 ** Math.floor(Math.log10(Math.max(1, raw)));
+    const step = [1, 2, 5, 10].map((m) => m * magnitude).find((v) => v >= raw);
+    const ticks = [];
+    for (let f = 0; f <= frames; f += step) ticks.push(f);
+    if (ticks[ticks.length - 1] !== frames) {
+      if (frames - ticks[ticks.length - 1] < step * 0.4) ticks.pop();
+      ticks.push(frames);
+    }
+    return ticks;
+  }
+
   function drawChart() {
     const s = session;
     const c = $('chart');
@@ -192,31 +218,64 @@
     ctx.clearRect(0, 0, c.width, c.height);
     let top = 1;
     for (const n of s.counts) top = Math.max(top, n);
-    const x = (f) => (s.frames <= 1 ? 0 : (f / (s.frames - 1)) * (c.width - 1));
     const y = (n) => c.height - 2 - (n / top) * (c.height - 4);
+    const ticks = frameTicks(s.frames);
+    ctx.strokeStyle = '#e4e4e4';
+    ctx.beginPath();
+    for (const f of ticks) {
+      const x = Math.round(chartX(s, c, f)) + 0.5;
+      ctx.moveTo(x, 0);
+      ctx.lineTo(x, c.height);
+    }
+    ctx.stroke();
+    // The counts of frame f are the (f - 1)-th group.
     GROUPS.forEach(([, colour], g) => {
       ctx.strokeStyle = colour;
       ctx.beginPath();
-      for (let f = 0; f < s.frames; f += 1) {
-        const n = s.counts[f * GROUPS.length + g];
-        if (f === 0) ctx.moveTo(x(f), y(n));
-        else ctx.lineTo(x(f), y(n));
+      for (let f = 1; f <= s.frames; f += 1) {
+        const n = s.counts[(f - 1) * GROUPS.length + g];
+        if (f === 1) ctx.moveTo(chartX(s, c, f), y(n));
+        else ctx.lineTo(chartX(s, c, f), y(n));
       }
       ctx.stroke();
     });
+    const axis = $('chartAxis');
+    axis.textContent = '';
+    for (const f of ticks) {
+      const label = document.createElement('span');
+      label.textContent = String(f);
+      label.style.left = chartLeft(s, f);
+      axis.append(label);
+    }
+    placeMarker(s);
+
     const legend = $('legend');
     legend.textContent = '';
     const totals = GROUPS.map(() => 0);
     s.counts.forEach((n, i) => { totals[i % GROUPS.length] += n; });
+    const whole = document.createElement('span');
+    whole.textContent = `Totals over the whole trace (${s.frames} frames):`;
+    legend.append(whole, ' ');
     GROUPS.forEach(([name, colour], g) => {
       const span = document.createElement('span');
       span.style.color = colour;
       span.textContent = `${name} ${totals[g]}`;
-      legend.append(span);
+      legend.append(span, ' ');
     });
     const scale = document.createElement('span');
-    scale.textContent = `(top of the chart: ${top} a frame)`;
+    scale.textContent = `(the chart: the commands of each frame, its top ${top})`;
     legend.append(scale);
+  }
+
+  function placeMarker(s) {
+    $('chartMarker').style.left = chartLeft(s, s.shown);
+  }
+
+  // The frame at a point of the chart: the nearest on its axis.
+  function chartFrame(clientX) {
+    const r = $('chart').getBoundingClientRect();
+    const fraction = (clientX - r.left - 1.5 - CHART_INSET) / (r.width - 3 - 2 * CHART_INSET);
+    return Math.round(Math.max(0, Math.min(1, fraction)) * session.frames);
   }
 
   // ---- the frame's commands -------------------------------------------------------------
@@ -396,22 +455,32 @@
   $('last').addEventListener('click', () => session && seek(session.frames));
   $('zoom').addEventListener('change', () => { zoomCanvas($('picture')); zoomCanvas($('vram')); });
   $('chart').addEventListener('click', (e) => {
-    if (!session) return;
-    const r = $('chart').getBoundingClientRect();
-    seek(1 + Math.round(((e.clientX - r.left) / r.width) * (session.frames - 1)));
+    if (session) seek(chartFrame(e.clientX));
   });
+  window.addEventListener('resize', () => { if (session) drawChart(); });
   document.addEventListener('keydown', (e) => {
     if (!session || e.target.tagName === 'INPUT' && e.target.type !== 'range') return;
     if (e.key === 'ArrowLeft') seek(session.shown - 1);
     if (e.key === 'ArrowRight') seek(session.shown + 1);
   });
 
+  // A trace's name as its address gives it: the last segment of the path, percent-decoded
+  // (one that does not decode is shown as it stands).
+  function fileName(url) {
+    const segment = new URL(url, location.href).pathname.split('/').pop();
+    try {
+      return decodeURIComponent(segment);
+    } catch (e) {
+      return segment;
+    }
+  }
+
   async function openUrl(url) {
     try {
       const response = await fetch(url);
       if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
       const blob = await response.blob();
-      await open(blob, url.split('/').pop());
+      await open(blob, fileName(url));
     } catch (e) {
       showMessage(e.message);
     }

@@ -1,6 +1,6 @@
 #include "tools/recorder/trace_compare.h"
 
-#include <cstring>
+#include <cstdio>
 #include <deque>
 #include <vector>
 
@@ -67,10 +67,15 @@ class Events {
   uint8_t modifiers_ = 0;
 };
 
+// A call as the replay would make it: the record's name and its value in hex (a blank has
+// none), or a word a display list walked.
 std::string describe(bool present, const Event& e) {
   if (!present) return "the end";
-  return (e.type == kWalked ? std::string("walked word") : "record type " + std::to_string(e.type)) + " value " +
-         std::to_string(e.value);
+  if (e.type == int(trace::Type::VBlank)) return trace::type_name(trace::Type::VBlank);
+  char value[16];
+  std::snprintf(value, sizeof value, "0x%08x", static_cast<unsigned>(e.value));
+  if (e.type == kWalked) return std::string("word ") + value + " walked by the display list";
+  return std::string(trace::type_name(trace::Type(e.type))) + " " + value;
 }
 
 }  // namespace

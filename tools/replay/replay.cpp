@@ -2,6 +2,7 @@
 #include "tools/replay/replay.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -146,8 +147,9 @@ bool parse_options(int argc, char** argv, ReplayOptions& options) {
     } else if (a == "--screenshot" && i + 1 < argc) {
       for (const char* p = argv[++i]; *p;) {
         char* end = nullptr;
-        const unsigned long n = std::strtoul(p, &end, 10);
-        if (end == p) return false;
+        const unsigned long long n = std::strtoull(p, &end, 10);
+        // A frame past the 32-bit count is refused here rather than cut to another frame.
+        if (end == p || n > UINT32_MAX) return false;
         options.screenshots.insert(uint32_t(n));
         p = *end == ',' ? end + 1 : end;
       }
@@ -165,17 +167,32 @@ bool parse_options(int argc, char** argv, ReplayOptions& options) {
   return !(options.fullScreen && options.defaults);
 }
 
-bool check_and_enter(const char* tool, const std::string& tracePath, const std::string& out, trace::Reader& t) {
+bool check_and_enter(const char* tool, const std::string& tracePath, const ReplayOptions& options, trace::Reader& t) {
   std::string error;
   if (!t.open(tracePath, error) || !t.check(error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
   }
+  // A screenshot of a frame the trace never reaches would otherwise be missing, silently,
+  // after a whole replay.
+  const uint64_t frames = t.checked_frames();
+  std::string unreached;
+  size_t count = 0;
+  for (const uint32_t frame : options.screenshots) {
+    if (frame != 0 && frame <= frames) continue;
+    unreached += (count++ ? ", " : "") + std::to_string(frame);
+  }
+  if (count) {
+    std::fprintf(stderr, "%s: no frame%s %s in the trace, which has %llu frame%s (--screenshot counts from 1)\n", tool,
+                 count > 1 ? "s" : "", unreached.c_str(), static_cast<unsigned long long>(frames),
+                 frames == 1 ? "" : "s");
+    return false;
+  }
   std::error_code ec;
-  std::filesystem::create_directories(out, ec);
-  std::filesystem::current_path(out, ec);
+  std::filesystem::create_directories(options.out, ec);
+  std::filesystem::current_path(options.out, ec);
   if (ec) {
-    std::fprintf(stderr, "%s: cannot use the folder %s\n", tool, out.c_str());
+    std::fprintf(stderr, "%s: cannot use the folder %s\n", tool, options.out.c_str());
     return false;
   }
   return true;

@@ -55,9 +55,11 @@ struct ReplayOptions {
 };
 bool parse_options(int argc, char** argv, ReplayOptions& options);
 
-// Opens and checks the trace, and makes the output folder (created if needed) the current
-// one, where the plugin writes its snapshots. Prints one line and returns false on failure.
-bool check_and_enter(const char* tool, const std::string& tracePath, const std::string& out, trace::Reader& t);
+// Opens and checks the trace, refuses screenshots of frames it never reaches (0, or past its
+// last), and makes the output folder (created if needed) the current one, where the plugin
+// writes its snapshots. Prints one line and returns false on failure, before anything is
+// played or created.
+bool check_and_enter(const char* tool, const std::string& tracePath, const ReplayOptions& options, trace::Reader& t);
 
 // Prints the statistics line, the first mismatches and a fault met while playing; the exit
 // code of the tool.

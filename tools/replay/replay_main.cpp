@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   const std::string library = kPluginLoadedFromFile ? std::filesystem::absolute(options.paths[0]).string() : "";
   const std::string& tracePath = options.paths.back();
   trace::Reader t;
-  if (!check_and_enter(kTool, std::filesystem::absolute(tracePath).string(), options.out, t)) return 1;
+  if (!check_and_enter(kTool, std::filesystem::absolute(tracePath).string(), options, t)) return 1;
 
   HostSettings settings;
   settings.fullScreen = options.fullScreen;

@@ -15,24 +15,6 @@ namespace {
 
 constexpr int kTypes = 13;  // record types 1-12, indexed by their byte
 
-const char* type_name(int type) {
-  switch (Type(type)) {
-    case Type::Gp0Word: return "GP0 word";
-    case Type::Gp0Words: return "GP0 words";
-    case Type::Gp1Word: return "GP1 word";
-    case Type::ReadData: return "data read";
-    case Type::ReadStatus: return "status read";
-    case Type::GetMode: return "mode read";
-    case Type::SetMode: return "mode write";
-    case Type::RamWrite: return "RAM write";
-    case Type::DmaChain: return "display list";
-    case Type::VBlank: return "vertical blank";
-    case Type::KeyDown: return "key down";
-    case Type::Modifiers: return "modifiers";
-  }
-  return "";
-}
-
 std::string mode(const DisplaySettings& d, bool anySet) {
   if (!anySet) return "no display command before it";
   char line[160];
@@ -64,10 +46,10 @@ bool info(const std::string& path, std::string& out, std::string& error, size_t 
   Reader reader(bufferBytes);
   if (!reader.open(path, error) || !reader.check(error)) return false;
 
-  uint64_t records[kTypes] = {}, gp0Words = 0, ramBytes = 0, frames = 0;
+  uint64_t records[kTypes] = {}, gp0Words = 0, ramBytes = 0;
   PortCommands port;
   DisplaySettings requested{}, first{}, last{};
-  bool anySet = false, firstSet = false, lastSet = false;
+  bool anySet = false, firstSet = false, lastSet = false, blanked = false;
   Record r;
   while (reader.next(r)) {
     ++records[int(r.type)];
@@ -87,9 +69,10 @@ bool info(const std::string& path, std::string& out, std::string& error, size_t 
       case Type::SetMode: port.set_mode(r.value); break;
       case Type::RamWrite: ramBytes += r.count; break;
       case Type::VBlank:
-        if (frames++ == 0) {
+        if (!blanked) {
           first = requested;
           firstSet = anySet;
+          blanked = true;
         }
         last = requested;
         lastSet = anySet;
@@ -106,11 +89,11 @@ bool info(const std::string& path, std::string& out, std::string& error, size_t 
   add(out, "trace %s\n", path.c_str());
   add(out, "version %u\n", unsigned(kVersion));
   add(out, "size %" PRIu64 " bytes\n", reader.checked_bytes());
-  add(out, "frames %" PRIu64 " (vertical blanks)\n", frames);
+  add(out, "frames %" PRIu64 " (vertical blanks)\n", reader.checked_frames());
   add(out, "records by type:\n");
   for (int t = 1; t < kTypes; ++t) {
     if (records[t] == 0) continue;
-    add(out, "  %-15s %12" PRIu64, type_name(t), records[t]);
+    add(out, "  %-15s %12" PRIu64, type_name(Type(t)), records[t]);
     if (Type(t) == Type::Gp0Words) add(out, " (%" PRIu64 " words on the data port in all)", gp0Words);
     if (Type(t) == Type::RamWrite) add(out, " (%" PRIu64 " bytes)", ramBytes);
     out += "\n";
@@ -120,7 +103,7 @@ bool info(const std::string& path, std::string& out, std::string& error, size_t 
     if (port.started[c]) add(out, "  0x%02X %12" PRIu64 "\n", unsigned(c), port.started[c]);
   if (port.pixelWords) add(out, "  image upload pixel words %" PRIu64 "\n", port.pixelWords);
   if (port.dropped) add(out, "  words the plugin drops %" PRIu64 "\n", port.dropped);
-  if (frames == 0) {
+  if (!blanked) {
     add(out, "display mode: no frames\n");
   } else {
     add(out, "display mode at the first frame: %s\n", mode(first, firstSet).c_str());

@@ -35,6 +35,24 @@ int fixed_payload(uint8_t type) {
 
 }  // namespace
 
+const char* type_name(Type type) {
+  switch (type) {
+    case Type::Gp0Word: return "GP0 word";
+    case Type::Gp0Words: return "GP0 words";
+    case Type::Gp1Word: return "GP1 word";
+    case Type::ReadData: return "data read";
+    case Type::ReadStatus: return "status read";
+    case Type::GetMode: return "mode read";
+    case Type::SetMode: return "mode write";
+    case Type::RamWrite: return "RAM write";
+    case Type::DmaChain: return "display list";
+    case Type::VBlank: return "vertical blank";
+    case Type::KeyDown: return "key down";
+    case Type::Modifiers: return "modifiers";
+  }
+  return "";
+}
+
 Reader::Reader(size_t bufferBytes) : buffer_(bufferBytes ? bufferBytes : 1) {}
 
 Reader::~Reader() {
@@ -215,9 +233,9 @@ uint32_t Reader::word() {
 
 bool Reader::check(std::string& error) {
   Record r;
+  checkedFrames_ = 0;
   if (rewind())
-    while (next(r)) {
-    }
+    while (next(r)) checkedFrames_ += r.type == Type::VBlank;
   checkedBytes_ = offset_;
   if (error_.empty()) rewind();
   error = error_;

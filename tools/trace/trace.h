@@ -32,6 +32,10 @@ enum class Type : uint8_t {
   Modifiers = 12,  // u8 bits: 1 SHIFT held, 2 CTRL held (from now on)
 };
 
+// The record's name as the tools print it ("GP0 word", "vertical blank", ...); "" for a byte
+// that names no record.
+const char* type_name(Type type);
+
 constexpr uint8_t kShift = 1;
 constexpr uint8_t kCtrl = 2;
 
@@ -84,6 +88,9 @@ class Reader {
   const std::string& error() const { return error_; }
   // The bytes the last check() read: after a successful one, the size of the file.
   uint64_t checked_bytes() const { return checkedBytes_; }
+  // The vertical blanks the last check() read: after a successful one, the trace's frames,
+  // known before anything is played.
+  uint64_t checked_frames() const { return checkedFrames_; }
 
  private:
   bool fill();
@@ -103,6 +110,7 @@ class Reader {
   uint64_t payloadBytes_ = 0;  // the whole payload of the current record
   const char* payloadWhat_ = "";
   uint64_t checkedBytes_ = 0;
+  uint64_t checkedFrames_ = 0;
   std::string error_;
 };
 

@@ -18,7 +18,7 @@ rm -rf "$out"
 mkdir -p "$out"
 build=build/win32
 scripts/wine_display.sh "$build/tools/demo/demo_trace.exe" "$out/demo.trace"
-scripts/wine_display.sh "$build/tools/replay/lumevo_replay_win32.exe" --out "$out" --screenshot 120,249 \
+scripts/wine_display.sh "$build/tools/replay/lumevo_replay_win32.exe" --out "$out" --screenshot 120,249 --vsync \
   "$build/GPU/gpuLumevo.dll" "$out/demo.trace"
 
 echo

@@ -14,14 +14,14 @@
 struct HostSettings {
   bool fullScreen = false;  // start in full screen instead of a window
   bool defaults = false;    // write no settings (and remove any): the plugin's own defaults
-  bool vsync = true;        // false: no wait at the vertical blank, for timing runs
+  bool vsync = true;        // false: no wait at the vertical blank, for replays at full speed
   // Native only: a 32-bit desktop instead of the simulated default of 16 bits RGB565, as
   // Wine shows a 24-bit X screen; the plugin draws it through an RGB555 display plane.
   bool deepDesktop = false;
 };
 
 // The settings written (windowed unless asked, stretch, no frame skip: what is drawn must not
-// depend on how fast the machine runs), a window of the host's, the exports and the host's
+// depend on how fast the machine runs; VSync as asked), a window of the host's, the exports and the host's
 // hooks bound into `api` (keys, modifiers, the message pump after each blank, the polygon
 // count where the host sees it), then GPUinit and GPUopen. `library` is the DLL's path (absolute,
 // or from the current folder), read by the Win32 host only. Prints one line naming `tool` and returns false on failure.

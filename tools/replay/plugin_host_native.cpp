@@ -30,7 +30,7 @@ bool plugin_start(const char* tool, const std::string&, const HostSettings& sett
     SIM_RegSet(kConfigKey, "Start Full-screen", settings.fullScreen ? 1 : 0);
     SIM_RegSet(kConfigKey, "Enable Frame-skip", 0);
     SIM_RegSet(kConfigKey, "Blit Mode", 0);
-    if (!settings.vsync) SIM_RegSet(kConfigKey, "Enable VSync", 0);
+    SIM_RegSet(kConfigKey, "Enable VSync", settings.vsync ? 1 : 0);
   }
   window = SIM_CreateWindow("Lumevo replay", PLAT_WS_OVERLAPPEDWINDOW | PLAT_WS_VISIBLE, 0, 0, 660, 520);
 

@@ -63,7 +63,8 @@ bool plugin_start(const char* tool, const std::string& path, const HostSettings&
     PLAT_RegSetDword(key, "Start Full-screen", settings.fullScreen ? 1 : 0);
     PLAT_RegSetDword(key, "Enable Frame-skip", 0);
     PLAT_RegSetDword(key, "Blit Mode", 0);
-    if (!settings.vsync) PLAT_RegSetDword(key, "Enable VSync", 0);
+    // Written either way: the registry keeps what an earlier run left.
+    PLAT_RegSetDword(key, "Enable VSync", settings.vsync ? 1 : 0);
     PLAT_RegClose(key);
   }
   window = HOST_CreateWindow("Lumevo replay", 0, 0, 660, 520);

@@ -153,6 +153,8 @@ bool parse_options(int argc, char** argv, ReplayOptions& options) {
         options.screenshots.insert(uint32_t(n));
         p = *end == ',' ? end + 1 : end;
       }
+    } else if (a == "--vsync") {
+      options.vsync = true;
     } else if (a == "--fullscreen") {
       options.fullScreen = true;
     } else if (a == "--defaults") {

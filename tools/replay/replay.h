@@ -44,13 +44,14 @@ struct ReplayStats {
 // the end of the trace.
 ReplayStats replay(trace::Reader& t, const ReplayApi& api);
 
-// The command line both hosts take: [--out DIR] [--screenshot N,N,...] [--fullscreen |
-// --defaults] and their positional paths.
+// The command line both hosts take: [--out DIR] [--screenshot N,N,...] [--vsync]
+// [--fullscreen | --defaults] and their positional paths.
 struct ReplayOptions {
   std::string out = ".";
   std::set<uint32_t> screenshots;  // frames after which to picture the window
+  bool vsync = false;     // the plugin's wait at the blank kept: the console's pace
   bool fullScreen = false;
-  bool defaults = false;  // the plugin's own settings, none written
+  bool defaults = false;  // the plugin's own settings, none written (VSync on among them)
   std::vector<std::string> paths;
 };
 bool parse_options(int argc, char** argv, ReplayOptions& options);

@@ -7,7 +7,7 @@
 // beside it. A message box of the plugin's fails the Win32 replay, and so does a picture that
 // could not be written.
 //
-// Usage: lumevo_replay [--out DIR] [--screenshot N,N,...] [--fullscreen | --defaults] TRACE
+// Usage: lumevo_replay [--out DIR] [--screenshot N,N,...] [--vsync] [--fullscreen | --defaults] TRACE
 //        lumevo_replay_win32 [the same options] DLL TRACE
 #include <cstdio>
 #include <filesystem>
@@ -74,7 +74,7 @@ void snapshots_as_png(const std::set<std::string>& before) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: %s [--out DIR] [--screenshot N,N,...] [--fullscreen | --defaults] %s\n", kTool,
+  std::fprintf(stderr, "usage: %s [--out DIR] [--screenshot N,N,...] [--vsync] [--fullscreen | --defaults] %s\n", kTool,
                kPluginLoadedFromFile ? "DLL TRACE" : "TRACE");
   return 2;
 }
@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
   HostSettings settings;
   settings.fullScreen = options.fullScreen;
   settings.defaults = options.defaults;
+  // A replay runs as fast as it can unless asked to keep the console's pace.
+  settings.vsync = options.vsync;
   const std::set<std::string> before = snapshots();
   ReplayApi api{};
   if (!plugin_start(kTool, library, settings, api)) return 1;

@@ -11,6 +11,7 @@ const pageDir = path.join(__dirname, '..', '..', 'tools', 'inspector');
 const PAGE_FILES = [
   ['index.html', 'text/html'], ['inspector.css', 'text/css'], ['inspector.js', 'text/javascript'],
   ['inspector_worker.js', 'text/javascript'], ['checkpoints.js', 'text/javascript'],
+  ['frame_counts.js', 'text/javascript'],
 ];
 
 // Serves the page, `corePath` as lumevo_core.js and each trace under its name (name: path);

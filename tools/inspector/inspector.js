@@ -81,7 +81,7 @@
     try {
       const r = await worker.call('open', { blob, name, budget: CHECKPOINT_BUDGET, interval: FIRST_INTERVAL });
       if (session) session.worker.stop();
-      session = { worker, name, frames: r.frames, counts: r.counts, checkpoints: r.checkpoints, shown: 0, chosen: -1 };
+      session = { worker, name, frames: r.frames, chart: r.chart, checkpoints: r.checkpoints, shown: 0, chosen: -1 };
       $('name').textContent = name;
       $('player').hidden = false;
       $('drop').hidden = true;
@@ -188,9 +188,11 @@
   // ---- the chart ------------------------------------------------------------------------
 
   // The chart's frame axis runs from frame 0 (before the first blank) at its left end to the
-  // last frame at its right; a frame's counts stand at its place. The canvas is drawn at its
-  // own size in CSS pixels (again when the page is resized), inside a 1-pixel border, so that
-  // the numbers and the marker placed over it land on the pixels drawn.
+  // last frame at its right; a frame's counts stand at its place, a bucket's (the most of each
+  // kind among its frames, in a trace of more frames than the worker keeps one by one) at the
+  // middle of its frames. The canvas is drawn at its own size in CSS pixels (again when the
+  // page is resized), inside a 1-pixel border, so that the numbers and the marker placed over
+  // it land on the pixels drawn.
   const along = (s, f) => (s.frames > 0 ? f / s.frames : 0);
   const chartX = (s, c, f) => CHART_INSET + along(s, f) * (c.width - 1 - 2 * CHART_INSET);
   const chartLeft = (s, f) => `calc(${1.5 + CHART_INSET}px + ${along(s, f)} * (100% - ${3 + 2 * CHART_INSET}px))`;
@@ -216,8 +218,9 @@
     c.width = Math.max(1, c.clientWidth || 800);
     const ctx = c.getContext('2d');
     ctx.clearRect(0, 0, c.width, c.height);
+    const { width, buckets, totals } = s.chart;
     let top = 1;
-    for (const n of s.counts) top = Math.max(top, n);
+    for (const n of buckets) top = Math.max(top, n);
     const y = (n) => c.height - 2 - (n / top) * (c.height - 4);
     const ticks = frameTicks(s.frames);
     ctx.strokeStyle = '#e4e4e4';
@@ -228,14 +231,16 @@
       ctx.lineTo(x, c.height);
     }
     ctx.stroke();
-    // The counts of frame f are the (f - 1)-th group.
+    // Bucket b holds the counts of frames b * width + 1 to (b + 1) * width (frame f alone when
+    // a bucket is one frame).
+    const middle = (b) => (b * width + 1 + Math.min((b + 1) * width, s.frames)) / 2;
     GROUPS.forEach(([, colour], g) => {
       ctx.strokeStyle = colour;
       ctx.beginPath();
-      for (let f = 1; f <= s.frames; f += 1) {
-        const n = s.counts[(f - 1) * GROUPS.length + g];
-        if (f === 1) ctx.moveTo(chartX(s, c, f), y(n));
-        else ctx.lineTo(chartX(s, c, f), y(n));
+      for (let b = 0; b * GROUPS.length < buckets.length; b += 1) {
+        const n = buckets[b * GROUPS.length + g];
+        if (b === 0) ctx.moveTo(chartX(s, c, middle(b)), y(n));
+        else ctx.lineTo(chartX(s, c, middle(b)), y(n));
       }
       ctx.stroke();
     });
@@ -251,8 +256,6 @@
 
     const legend = $('legend');
     legend.textContent = '';
-    const totals = GROUPS.map(() => 0);
-    s.counts.forEach((n, i) => { totals[i % GROUPS.length] += n; });
     const whole = document.createElement('span');
     whole.textContent = `Totals over the whole trace (${s.frames} frames):`;
     legend.append(whole, ' ');
@@ -263,7 +266,8 @@
       legend.append(span, ' ');
     });
     const scale = document.createElement('span');
-    scale.textContent = `(the chart: the commands of each frame, its top ${top})`;
+    scale.textContent = width === 1 ? `(the chart: the commands of each frame, its top ${top})`
+      : `(the chart: the most commands of a frame in each ${width} frames, its top ${top})`;
     legend.append(scale);
   }
 

@@ -6,7 +6,7 @@
 // history.
 'use strict';
 
-importScripts('lumevo_core.js', 'checkpoints.js');
+importScripts('lumevo_core.js', 'checkpoints.js', 'frame_counts.js');
 
 const MAX_LISTED = 5000;   // commands of a frame sent to the page
 const PROGRESS_FRAMES = 500;
@@ -23,11 +23,11 @@ async function open({ blob, name, budget, interval }) {
   m.FS.mount(m.FS.filesystems.WORKERFS, { blobs: [{ name: 'trace', data: blob }] }, '/in');
   if (m.ccall('lumevo_trace_open', 'number', ['string'], ['/in/trace']) !== 0) throw new Error(text(m, m._lumevo_trace_error()));
   if (m._lumevo_core_start() !== 0) throw new Error('the core did not start');
+  const counts = new FrameCounts();
   const checkpoints = new Checkpoints(m, budget, interval);
   s = { m, checkpoints, frames: 0, position: 0, exact: true, played: 0, commands: [] };
   checkpoints.offer(0);
   // The whole trace once: the per-frame counts and the checkpoints.
-  const counts = [];
   let fault = '';
   for (;;) {
     const played = m._lumevo_trace_play_frame();
@@ -37,14 +37,15 @@ async function open({ blob, name, budget, interval }) {
     }
     s.frames += 1;
     s.position = s.frames;
-    counts.push(...u32(m, m._lumevo_frame_counts(), 6));
+    counts.add(m.HEAPU32, m._lumevo_frame_counts() >>> 2);
     checkpoints.offer(s.frames);
     if (s.frames % PROGRESS_FRAMES === 0) postMessage({ progress: `playing ${name}: frame ${s.frames}` });
   }
   // Past the last blank the records after it have played too: not the last frame's state.
   s.exact = false;
-  const c = Uint32Array.from(counts);
-  return [{ frames: s.frames, counts: c, fault, checkpoints: stats() }, [c.buffer]];
+  // The page keeps the chart's counts; the worker lets them go.
+  const chart = counts.chart();
+  return [{ frames: s.frames, chart, fault, checkpoints: stats() }, [chart.buckets.buffer]];
 }
 
 function stats() {

@@ -6,8 +6,10 @@
 'use strict';
 
 (() => {
-  const CHECKPOINT_BUDGET = 384 << 20;  // bytes of checkpoint pages the worker holds at most
-  const FIRST_INTERVAL = 60;            // frames between checkpoints, doubled when they are thinned
+  // Bytes the worker and the page keep for a trace at most, whatever its length: the
+  // checkpoints and the counts chart.
+  const MEMORY_BUDGET = 384 << 20;
+  const FIRST_INTERVAL = 60;  // frames between checkpoints at least, doubled when they are thinned
   const VRAM_W = 1024, VRAM_H = 512;
   const GROUPS = [
     ['polygons', '#d33'], ['rectangles, sprites', '#27c'], ['lines', '#2a2'],
@@ -79,7 +81,7 @@
     document.body.dataset.state = 'loading';
     const worker = startWorker();
     try {
-      const r = await worker.call('open', { blob, name, budget: CHECKPOINT_BUDGET, interval: FIRST_INTERVAL });
+      const r = await worker.call('open', { blob, name, budget: MEMORY_BUDGET, interval: FIRST_INTERVAL });
       if (session) session.worker.stop();
       session = { worker, name, frames: r.frames, chart: r.chart, checkpoints: r.checkpoints, shown: 0, chosen: -1 };
       $('name').textContent = name;
@@ -100,10 +102,15 @@
     }
   }
 
+  // What the trace holds: the checkpoints in the worker and the chart's counts here, against
+  // the budget; and the core's own memory, which does not grow with the trace.
   function status() {
-    const c = session.checkpoints;
-    setStatus(`${session.frames} frames; ${c.count} checkpoints, one every ${c.interval} frames, ` +
-      `${(c.bytes / 1048576).toFixed(1)} MiB`);
+    const c = session.checkpoints, chart = session.chart;
+    const mib = (bytes) => (bytes / 1048576).toFixed(1);
+    const countBytes = chart.buckets.byteLength;
+    setStatus(`${session.frames} frames; ${c.count} checkpoints, ${c.interval} frames or more apart; ` +
+      `${mib(c.bytes + countBytes)} of ${mib(MEMORY_BUDGET)} MiB held (checkpoints ${mib(c.bytes)}, ` +
+      `counts ${mib(countBytes)}); the core ${mib(c.core)} MiB`);
   }
 
   // ---- seeking --------------------------------------------------------------------------

@@ -3,7 +3,8 @@
 // file mounted in the module's file system (WORKERFS), which the core reads in pieces of the
 // reader's buffer: the file is never held whole. The page sends one request at a time and
 // gets back what it shows: counts, pictures as RGBA bytes, the frame's commands, a pixel's
-// history.
+// history. What it keeps for the trace, the checkpoints and the counts, stays within the
+// budget the page gives, whatever the trace's length.
 'use strict';
 
 importScripts('lumevo_core.js', 'checkpoints.js', 'frame_counts.js');
@@ -23,8 +24,9 @@ async function open({ blob, name, budget, interval }) {
   m.FS.mount(m.FS.filesystems.WORKERFS, { blobs: [{ name: 'trace', data: blob }] }, '/in');
   if (m.ccall('lumevo_trace_open', 'number', ['string'], ['/in/trace']) !== 0) throw new Error(text(m, m._lumevo_trace_error()));
   if (m._lumevo_core_start() !== 0) throw new Error('the core did not start');
+  // The counts hold a fixed amount, made before the checkpoints take the rest of the budget.
   const counts = new FrameCounts();
-  const checkpoints = new Checkpoints(m, budget, interval);
+  const checkpoints = new Checkpoints(m, budget - counts.bytes, interval);
   s = { m, checkpoints, frames: 0, position: 0, exact: true, played: 0, commands: [] };
   checkpoints.offer(0);
   // The whole trace once: the per-frame counts and the checkpoints.
@@ -50,8 +52,10 @@ async function open({ blob, name, budget, interval }) {
 
 function stats() {
   const c = s.checkpoints;
+  // bytes: all the checkpoints hold; core: the core module's own memory; at: their frames;
   // played: the frames the last seek played after its checkpoint or from where it stood.
-  return { count: c.list.length, bytes: c.bytes, interval: c.interval, played: s.played };
+  return { count: c.list.length, bytes: c.bytes, core: s.m.HEAPU8.length, interval: c.interval,
+    at: c.list.map((cp) => cp.frame), played: s.played };
 }
 
 // The core's state after `frame` blanks: played on from where the core stands when that is

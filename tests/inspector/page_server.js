@@ -35,6 +35,22 @@ function servePage(corePath, traces) {
   }));
 }
 
+// The memory a page or its worker holds in JavaScript after a full collection, through the
+// DevTools protocol: the heap's objects and the backing stores of its array buffers (the
+// core's memory among the worker's), in bytes.
+async function jsMemory(session) {
+  await session.send('HeapProfiler.collectGarbage');
+  const u = await session.send('Runtime.getHeapUsage');
+  return { heap: u.usedSize, buffers: u.backingStorageSize };
+}
+
+// The page's worker of the trace shown: the one the page started last (each trace gets its
+// own, and the one before is stopped once the next has loaded).
+function shownWorker(page) {
+  const workers = page.workers();
+  return workers[workers.length - 1];
+}
+
 // Headless Chromium with a page of the size the tests and the screenshot use.
 async function openBrowser(chromium) {
   const args = ['--disable-gpu', '--force-color-profile=srgb'];
@@ -45,4 +61,4 @@ async function openBrowser(chromium) {
   return { browser, page };
 }
 
-module.exports = { servePage, openBrowser };
+module.exports = { servePage, openBrowser, jsMemory, shownWorker };

@@ -141,6 +141,8 @@ async function run(trace, { budget, thinned }) {
     commands += straight._lumevo_frame_command_count() + straight._lumevo_frame_overflow();
   }
 
+  const span = cps.interval * Checkpoints.WORK_PER_FRAME;
+  if (!Number.isFinite(span) || !Number.isFinite(Checkpoints.COMMAND_WORK)) throw new Error('the checkpoints give no bound');
   let wrong = 0, unbounded = 0, longest = 0;
   for (const frame of order) {
     const from = cps.restore(frame);
@@ -150,7 +152,6 @@ async function run(trace, { budget, thinned }) {
       wrong += 1;
       process.stdout.write(`frame ${frame}: not the frame played straight\n`);
     }
-    const span = cps.interval * Checkpoints.WORK_PER_FRAME;
     if (frame - from > cps.interval && work[frame - 1] - work[from] >= span) {
       unbounded += 1;
       process.stdout.write(`frame ${frame}: ${frame - from} frames and ${work[frame - 1] - work[from]} units of work ` +

@@ -36,8 +36,8 @@ function servePage(corePath, traces) {
 }
 
 // The memory a page or its worker holds in JavaScript after a full collection, through the
-// DevTools protocol: the heap's objects and the backing stores of its array buffers (the
-// core's memory among the worker's), in bytes.
+// DevTools protocol: the heap's objects and the backing stores of its array buffers, in
+// bytes. The core's WebAssembly memory is not among them (the status line says it apart).
 async function jsMemory(session) {
   await session.send('HeapProfiler.collectGarbage');
   const u = await session.send('Runtime.getHeapUsage');

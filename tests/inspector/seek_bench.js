@@ -4,7 +4,7 @@
 // frames at pseudo-random, and steps forward frame by frame. Each seek is timed in the page
 // from the call to the picture and the video memory drawn. The memory: the JavaScript heaps
 // of the page and of its worker after loading, each with the backing stores of its array
-// buffers (the worker's hold the core's own memory), through the DevTools protocol; and the
+// buffers (not the core's WebAssembly memory), through the DevTools protocol; and the
 // proportional set size of all of Chromium's processes, at its peak while loading (sampled
 // every half second) and once loaded. Prints one line a measure.
 // Usage: node seek_bench.js CHROMIUM CORE_JS TRACE

@@ -24,7 +24,7 @@ cmake --build --preset wasm --target lumevo_core -j 5 >/dev/null
 
 site=$(mktemp -d /tmp/lumevo-inspect.XXXXXX)
 trap 'rm -rf "$site"' EXIT
-for f in index.html inspector.css inspector.js inspector_worker.js checkpoints.js; do ln -s "$root/tools/inspector/$f" "$site/$f"; done
+for f in index.html inspector.css inspector.js inspector_worker.js checkpoints.js frame_counts.js; do ln -s "$root/tools/inspector/$f" "$site/$f"; done
 ln -s "$root/$core" "$site/lumevo_core.js"
 query=
 if [ -n "$trace" ]; then

@@ -11,6 +11,7 @@ const pageDir = path.join(__dirname, '..', '..', 'tools', 'inspector');
 const PAGE_FILES = [
   ['index.html', 'text/html'], ['inspector.css', 'text/css'], ['inspector.js', 'text/javascript'],
   ['inspector_worker.js', 'text/javascript'], ['checkpoints.js', 'text/javascript'],
+  ['frame_counts.js', 'text/javascript'],
 ];
 
 // Serves the page, `corePath` as lumevo_core.js and each trace under its name (name: path);
@@ -34,6 +35,22 @@ function servePage(corePath, traces) {
   }));
 }
 
+// The memory a page or its worker holds in JavaScript after a full collection, through the
+// DevTools protocol: the heap's objects and the backing stores of its array buffers, in
+// bytes. The core's WebAssembly memory is not among them (the status line says it apart).
+async function jsMemory(session) {
+  await session.send('HeapProfiler.collectGarbage');
+  const u = await session.send('Runtime.getHeapUsage');
+  return { heap: u.usedSize, buffers: u.backingStorageSize };
+}
+
+// The page's worker of the trace shown: the one the page started last (each trace gets its
+// own, and the one before is stopped once the next has loaded).
+function shownWorker(page) {
+  const workers = page.workers();
+  return workers[workers.length - 1];
+}
+
 // Headless Chromium with a page of the size the tests and the screenshot use.
 async function openBrowser(chromium) {
   const args = ['--disable-gpu', '--force-color-profile=srgb'];
@@ -44,4 +61,4 @@ async function openBrowser(chromium) {
   return { browser, page };
 }
 
-module.exports = { servePage, openBrowser };
+module.exports = { servePage, openBrowser, jsMemory, shownWorker };

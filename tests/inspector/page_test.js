@@ -8,12 +8,16 @@
 // number shows that frame, the marker stands over the frame shown, and the legend's totals are
 // the whole trace's, whatever the frame shown. A trace opened by address is named by the last
 // segment of its path, percent-decoded.
+// A trace of 1,000,000 blanks and nothing else: the memory the page and its worker hold for it
+// (their JavaScript heaps and array buffers after a full collection, through the DevTools
+// protocol, beside those for a trace of no frames) is no more than the status line says is
+// held, which is within its budget; the chart draws buckets of frames and says so.
 // Usage: node page_test.js CHROMIUM CORE_JS NATIVE_HASHES TRACE_TOOL TRACE OUT [SCREENSHOT]
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { servePage, openBrowser } = require('./page_server');
+const { servePage, openBrowser, jsMemory, shownWorker } = require('./page_server');
 
 const [chromium, corePath, nativeHashes, traceTool, tracePath, out, screenshot] =
   process.argv.slice(2).map((a) => path.resolve(a));
@@ -33,6 +37,10 @@ const NAMES = [
   ['100%2525.trace', '/100%25.trace', '100%.trace'],
   ['bad%25E0.trace', '/bad%E0.trace', 'bad%E0.trace'],
 ];
+// The long trace of blanks, the frames a bucket of its chart holds (the fewest that fit it in
+// the worker's 65,536 buckets), and what the heaps may hold besides what the status line
+// counts: the collector's noise and the code and data of a page seen longer.
+const BLANKS = 1000000, BLANKS_BUCKET = 16, ALLOWANCE = 4 << 20;
 
 function check(ok, what) {
   if (!ok) throw new Error(what);
@@ -89,6 +97,18 @@ function gridlines(page) {
 
 const legendText = (page) => page.evaluate(() => document.getElementById('legend').textContent);
 
+// The trace opened by address, once loaded: the bytes the status line says are held and its
+// budget, and the memory of the page and of the trace's worker.
+async function openedMemory(page, name) {
+  await page.evaluate((n) => window.lumevoInspector.openUrl(n), name);
+  const status = await page.evaluate(() => document.getElementById('status').textContent);
+  const said = /; ([\d.]+) of ([\d.]+) MiB held/.exec(status);
+  if (!said) throw new Error(`no memory in the status line: ${status}`);
+  const sum = ({ heap, buffers }) => heap + buffers;
+  return { status, held: Number(said[1]) * 1048576, budget: Number(said[2]) * 1048576,
+    js: sum(await jsMemory(await page.createCDPSession())) + sum(await jsMemory(shownWorker(page).client)) };
+}
+
 function main() {
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(out, { recursive: true });
@@ -97,6 +117,10 @@ function main() {
   const truncated = trace.subarray(0, 19);
   const truncatedPath = path.join(out, 'truncated.trace');
   fs.writeFileSync(truncatedPath, truncated);
+  // The header alone, and the header with a blank's one byte for each frame.
+  const emptyPath = path.join(out, 'empty.trace'), blanksPath = path.join(out, 'blanks.trace');
+  fs.writeFileSync(emptyPath, trace.subarray(0, 16));
+  fs.writeFileSync(blanksPath, Buffer.concat([trace.subarray(0, 16), Buffer.alloc(BLANKS, 10)]));
 
   const reference = {};
   const lines = execFileSync(nativeHashes, ['--pictures', FRAMES.join(','), tracePath], { cwd: out }).toString();
@@ -110,7 +134,8 @@ function main() {
   }
   check(/offset \d+/.test(refusal), `the native refusal of the truncated trace: ${refusal}`);
 
-  const traces = { 'demo.trace': tracePath, 'truncated.trace': truncatedPath };
+  const traces = { 'demo.trace': tracePath, 'truncated.trace': truncatedPath, 'empty.trace': emptyPath,
+    'blanks.trace': blanksPath };
   for (const [, served] of NAMES) traces[served.slice(1)] = tracePath;
   return servePage(corePath, traces).then(async (server) => {
     const { browser, page } = await openBrowser(chromium);
@@ -213,6 +238,18 @@ function main() {
           window.lumevoInspector.frames()]);
         check(shown[0] === name && shown[1] === 249, `?trace=${address} is shown as ${shown[0]}`);
       }
+      // The long trace against one of no frames, in the same page.
+      const none = await openedMemory(page, 'empty.trace');
+      const blanks = await openedMemory(page, 'blanks.trace');
+      const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
+      check((await page.evaluate(() => window.lumevoInspector.frames())) === BLANKS &&
+        blanks.held <= blanks.budget, `${BLANKS} blanks loaded: ${blanks.status}`);
+      check(blanks.js - none.js <= blanks.held - none.held + ALLOWANCE,
+        `the page and its worker hold ${mib(blanks.js - none.js)} more for them than for no frames, ` +
+        `no more than the ${mib(blanks.held - none.held)} more the status line says and ${mib(ALLOWANCE)}`);
+      const bucketed = await legendText(page);
+      check(bucketed.includes(`(${BLANKS} frames)`) && bucketed.includes(`the most commands of a frame in each ` +
+        `${BLANKS_BUCKET} frames`), `the chart of the blanks says its buckets: ${bucketed}`);
       check(errors.length === 0, `no script errors ${errors.join('; ')}`);
     } finally {
       await browser.close();

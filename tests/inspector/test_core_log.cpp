@@ -618,6 +618,43 @@ bool save_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 // A line of text: not empty, no line break.
 bool one_line(const std::string& s) { return !s.empty() && s.find('\n') == std::string::npos; }
 
+// The player's offset is the byte after the last record it took: the header's end before any,
+// each blank's end after its frame, the file's size at the end; the same for the file read by
+// path. Both ways of reading must agree, as the page spaces its checkpoints by it.
+TEST_F(CoreLog, TheOffsetIsTheByteAfterTheRecordsPlayed) {
+  trace::Writer w = fresh_trace();
+  const double setUp = double(w.bytes().size());
+  w.gp0(kTri);
+  const double afterTri = double(w.bytes().size());
+  w.vblank();
+  const double firstBlank = double(w.bytes().size());
+  const std::vector<uint8_t> bytes(3 * trace::Reader::kDefaultBufferBytes);
+  w.ram_write(0, bytes.data(), uint32_t(bytes.size()));
+  w.vblank();
+  const double secondBlank = double(w.bytes().size());
+  w.gp0(kPage[0]);
+  const double end = double(w.bytes().size());
+  const std::string path = temp_trace_path();
+  ASSERT_TRUE(w.save(path));
+  for (const bool byPath : {false, true}) {
+    SCOPED_TRACE(byPath ? "read by path" : "in memory");
+    if (byPath) ASSERT_EQ(lumevo_trace_open(path.c_str()), 0) << lumevo_trace_error();
+    else ASSERT_NO_FATAL_FAILURE(load(w));
+    EXPECT_EQ(lumevo_trace_offset(), double(trace::kHeaderBytes));
+    ASSERT_EQ(lumevo_trace_play_frame(), kBlank);
+    EXPECT_EQ(lumevo_trace_offset(), setUp);
+    ASSERT_EQ(lumevo_trace_play_command(), kCommand);
+    EXPECT_EQ(lumevo_trace_offset(), afterTri);
+    ASSERT_EQ(lumevo_trace_play_command(), kBlank);
+    EXPECT_EQ(lumevo_trace_offset(), firstBlank);
+    ASSERT_EQ(lumevo_trace_play_frame(), kBlank);
+    EXPECT_EQ(lumevo_trace_offset(), secondBlank);
+    ASSERT_EQ(lumevo_trace_play_frame(), kEnd);
+    EXPECT_EQ(lumevo_trace_offset(), end);
+  }
+  std::remove(path.c_str());
+}
+
 TEST_F(CoreLog, ADamagedTraceIsRefusedWithOneLineAndNothingPlays) {
   const auto header = [] { return trace::Writer().bytes(); };
   const auto with = [&](std::initializer_list<uint8_t> tail) {

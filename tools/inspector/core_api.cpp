@@ -386,6 +386,8 @@ int32_t lumevo_trace_open(const char* path) {
 
 const char* lumevo_trace_error() { return traceError.c_str(); }
 
+double lumevo_trace_offset() { return double(reader.offset()); }
+
 int32_t lumevo_trace_resume() {
   if (reader.reposition()) return 0;
   traceError = reader.error();

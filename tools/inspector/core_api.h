@@ -111,6 +111,10 @@ struct LumevoRange {
 };
 LUMEVO_API const LumevoRange* lumevo_scratch();
 LUMEVO_API uint32_t lumevo_scratch_count();
+// How far the player has read the loaded trace: the offset of its next byte (after a blank,
+// the byte after the blank's record; the file's size once it has all played). A double, exact
+// for any file size: the page spaces its checkpoints by it.
+LUMEVO_API double lumevo_trace_offset();
 // Plays the loaded trace's records up to and including the next vertical blank. 1 when a
 // blank was played, 0 at the end of the trace (the records after its last blank played),
 // -1 on a fault (lumevo_trace_error) or without a trace.

@@ -6,8 +6,10 @@
 'use strict';
 
 (() => {
-  const CHECKPOINT_BUDGET = 384 << 20;  // bytes of checkpoint pages the worker holds at most
-  const FIRST_INTERVAL = 60;            // frames between checkpoints, doubled when they are thinned
+  // Bytes the worker and the page keep for a trace at most, whatever its length: the
+  // checkpoints and the counts chart.
+  const MEMORY_BUDGET = 384 << 20;
+  const FIRST_INTERVAL = 60;  // frames between checkpoints at least, doubled when they are thinned
   const VRAM_W = 1024, VRAM_H = 512;
   const GROUPS = [
     ['polygons', '#d33'], ['rectangles, sprites', '#27c'], ['lines', '#2a2'],
@@ -79,9 +81,9 @@
     document.body.dataset.state = 'loading';
     const worker = startWorker();
     try {
-      const r = await worker.call('open', { blob, name, budget: CHECKPOINT_BUDGET, interval: FIRST_INTERVAL });
+      const r = await worker.call('open', { blob, name, budget: MEMORY_BUDGET, interval: FIRST_INTERVAL });
       if (session) session.worker.stop();
-      session = { worker, name, frames: r.frames, counts: r.counts, checkpoints: r.checkpoints, shown: 0, chosen: -1 };
+      session = { worker, name, frames: r.frames, chart: r.chart, checkpoints: r.checkpoints, shown: 0, chosen: -1 };
       $('name').textContent = name;
       $('player').hidden = false;
       $('drop').hidden = true;
@@ -100,10 +102,15 @@
     }
   }
 
+  // What the trace holds: the checkpoints in the worker and the chart's counts here, against
+  // the budget; and the core's own memory, which does not grow with the trace.
   function status() {
-    const c = session.checkpoints;
-    setStatus(`${session.frames} frames; ${c.count} checkpoints, one every ${c.interval} frames, ` +
-      `${(c.bytes / 1048576).toFixed(1)} MiB`);
+    const c = session.checkpoints, chart = session.chart;
+    const mib = (bytes) => (bytes / 1048576).toFixed(1);
+    const countBytes = chart.buckets.byteLength;
+    setStatus(`${session.frames} frames; ${c.count} checkpoints, ${c.interval} frames or more apart; ` +
+      `${mib(c.bytes + countBytes)} of ${mib(MEMORY_BUDGET)} MiB held (checkpoints ${mib(c.bytes)}, ` +
+      `counts ${mib(countBytes)}); the core ${mib(c.core)} MiB`);
   }
 
   // ---- seeking --------------------------------------------------------------------------
@@ -188,9 +195,11 @@
   // ---- the chart ------------------------------------------------------------------------
 
   // The chart's frame axis runs from frame 0 (before the first blank) at its left end to the
-  // last frame at its right; a frame's counts stand at its place. The canvas is drawn at its
-  // own size in CSS pixels (again when the page is resized), inside a 1-pixel border, so that
-  // the numbers and the marker placed over it land on the pixels drawn.
+  // last frame at its right; a frame's counts stand at its place, a bucket's (the most of each
+  // kind among its frames, in a trace of more frames than the worker keeps one by one) at the
+  // middle of its frames. The canvas is drawn at its own size in CSS pixels (again when the
+  // page is resized), inside a 1-pixel border, so that the numbers and the marker placed over
+  // it land on the pixels drawn.
   const along = (s, f) => (s.frames > 0 ? f / s.frames : 0);
   const chartX = (s, c, f) => CHART_INSET + along(s, f) * (c.width - 1 - 2 * CHART_INSET);
   const chartLeft = (s, f) => `calc(${1.5 + CHART_INSET}px + ${along(s, f)} * (100% - ${3 + 2 * CHART_INSET}px))`;
@@ -216,8 +225,9 @@
     c.width = Math.max(1, c.clientWidth || 800);
     const ctx = c.getContext('2d');
     ctx.clearRect(0, 0, c.width, c.height);
+    const { width, buckets, totals } = s.chart;
     let top = 1;
-    for (const n of s.counts) top = Math.max(top, n);
+    for (const n of buckets) top = Math.max(top, n);
     const y = (n) => c.height - 2 - (n / top) * (c.height - 4);
     const ticks = frameTicks(s.frames);
     ctx.strokeStyle = '#e4e4e4';
@@ -228,14 +238,16 @@
       ctx.lineTo(x, c.height);
     }
     ctx.stroke();
-    // The counts of frame f are the (f - 1)-th group.
+    // Bucket b holds the counts of frames b * width + 1 to (b + 1) * width (frame f alone when
+    // a bucket is one frame).
+    const middle = (b) => (b * width + 1 + Math.min((b + 1) * width, s.frames)) / 2;
     GROUPS.forEach(([, colour], g) => {
       ctx.strokeStyle = colour;
       ctx.beginPath();
-      for (let f = 1; f <= s.frames; f += 1) {
-        const n = s.counts[(f - 1) * GROUPS.length + g];
-        if (f === 1) ctx.moveTo(chartX(s, c, f), y(n));
-        else ctx.lineTo(chartX(s, c, f), y(n));
+      for (let b = 0; b * GROUPS.length < buckets.length; b += 1) {
+        const n = buckets[b * GROUPS.length + g];
+        if (b === 0) ctx.moveTo(chartX(s, c, middle(b)), y(n));
+        else ctx.lineTo(chartX(s, c, middle(b)), y(n));
       }
       ctx.stroke();
     });
@@ -251,8 +263,6 @@
 
     const legend = $('legend');
     legend.textContent = '';
-    const totals = GROUPS.map(() => 0);
-    s.counts.forEach((n, i) => { totals[i % GROUPS.length] += n; });
     const whole = document.createElement('span');
     whole.textContent = `Totals over the whole trace (${s.frames} frames):`;
     legend.append(whole, ' ');
@@ -263,7 +273,8 @@
       legend.append(span, ' ');
     });
     const scale = document.createElement('span');
-    scale.textContent = `(the chart: the commands of each frame, its top ${top})`;
+    scale.textContent = width === 1 ? `(the chart: the commands of each frame, its top ${top})`
+      : `(the chart: the most commands of a frame in each ${width} frames, its top ${top})`;
     legend.append(scale);
   }
 

@@ -3,10 +3,11 @@
 // file mounted in the module's file system (WORKERFS), which the core reads in pieces of the
 // reader's buffer: the file is never held whole. The page sends one request at a time and
 // gets back what it shows: counts, pictures as RGBA bytes, the frame's commands, a pixel's
-// history.
+// history. What it keeps for the trace, the checkpoints and the counts, stays within the
+// budget the page gives, whatever the trace's length.
 'use strict';
 
-importScripts('lumevo_core.js', 'checkpoints.js');
+importScripts('lumevo_core.js', 'checkpoints.js', 'frame_counts.js');
 
 const MAX_LISTED = 5000;   // commands of a frame sent to the page
 const PROGRESS_FRAMES = 500;
@@ -23,11 +24,12 @@ async function open({ blob, name, budget, interval }) {
   m.FS.mount(m.FS.filesystems.WORKERFS, { blobs: [{ name: 'trace', data: blob }] }, '/in');
   if (m.ccall('lumevo_trace_open', 'number', ['string'], ['/in/trace']) !== 0) throw new Error(text(m, m._lumevo_trace_error()));
   if (m._lumevo_core_start() !== 0) throw new Error('the core did not start');
-  const checkpoints = new Checkpoints(m, budget, interval);
+  // The counts hold a fixed amount, made before the checkpoints take the rest of the budget.
+  const counts = new FrameCounts();
+  const checkpoints = new Checkpoints(m, budget - counts.bytes, interval);
   s = { m, checkpoints, frames: 0, position: 0, exact: true, played: 0, commands: [] };
   checkpoints.offer(0);
   // The whole trace once: the per-frame counts and the checkpoints.
-  const counts = [];
   let fault = '';
   for (;;) {
     const played = m._lumevo_trace_play_frame();
@@ -37,20 +39,23 @@ async function open({ blob, name, budget, interval }) {
     }
     s.frames += 1;
     s.position = s.frames;
-    counts.push(...u32(m, m._lumevo_frame_counts(), 6));
+    counts.add(m.HEAPU32, m._lumevo_frame_counts() >>> 2);
     checkpoints.offer(s.frames);
     if (s.frames % PROGRESS_FRAMES === 0) postMessage({ progress: `playing ${name}: frame ${s.frames}` });
   }
   // Past the last blank the records after it have played too: not the last frame's state.
   s.exact = false;
-  const c = Uint32Array.from(counts);
-  return [{ frames: s.frames, counts: c, fault, checkpoints: stats() }, [c.buffer]];
+  // The page keeps the chart's counts; the worker lets them go.
+  const chart = counts.chart();
+  return [{ frames: s.frames, chart, fault, checkpoints: stats() }, [chart.buckets.buffer]];
 }
 
 function stats() {
   const c = s.checkpoints;
+  // bytes: all the checkpoints hold; core: the core module's own memory; at: their frames;
   // played: the frames the last seek played after its checkpoint or from where it stood.
-  return { count: c.list.length, bytes: c.bytes, interval: c.interval, played: s.played };
+  return { count: c.list.length, bytes: c.bytes, core: s.m.HEAPU8.length, interval: c.interval,
+    at: c.list.map((cp) => cp.frame), played: s.played };
 }
 
 // The core's state after `frame` blanks: played on from where the core stands when that is

@@ -86,6 +86,8 @@ class Reader {
   void bytes(void* out, uint32_t n);
 
   const std::string& error() const { return error_; }
+  // The offset of the next byte the player takes: after a record, the byte after it.
+  uint64_t offset() const { return offset_; }
   // The bytes the last check() read: after a successful one, the size of the file.
   uint64_t checked_bytes() const { return checkedBytes_; }
   // The vertical blanks the last check() read: after a successful one, the trace's frames,

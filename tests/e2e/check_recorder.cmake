@@ -10,6 +10,9 @@
 #     valid trace within the limit, whose traffic is the demo's up to its end.
 #   -DCASE=no_folder: a current folder where nothing can be created: the demo runs through,
 #     one message box says that recording could not start.
+#   -DCASE=limit_values: LUMEVO_TRACE_LIMIT values that are no whole number of bytes: the
+#     recording does not start, one message box names the value, the demo runs through, and
+#     no trace is left.
 #   -DCASE=no_plugin: no gpuLumevo.dll beside the recorder, or a wrong one: GPUinit fails
 #     with one message box naming the file.
 # Also -DREPLAY=<lumevo_replay_win32> -DRUNNER=<wine_display.sh> -DPLUGIN=<gpuLumevo.dll>
@@ -26,9 +29,10 @@ endfunction()
 
 # The replay through the recorder with `out` as its current folder, which shows one message
 # box: the replay fails on it and names it. Checks the box's text and that the demo ran
-# through.
+# through, and leaves the box's line in `box`. Further arguments are NAME=VALUE settings of
+# the replay's environment (an empty value among them).
 function(run_with_one_box out says)
-  execute_process(COMMAND bash ${RUNNER} ${REPLAY} --out ${out} ${RECORDER} ${TRACE}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${ARGN} bash ${RUNNER} ${REPLAY} --out ${out} ${RECORDER} ${TRACE}
                   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   # One box a line; a semicolon in a box's text would split CMake's list.
   string(REPLACE ";" "," lines "${errors}")
@@ -40,6 +44,7 @@ function(run_with_one_box out says)
   if(NOT output MATCHES ": 249 frames")
     message(FATAL_ERROR "the demo did not run through:\n${output}${errors}")
   endif()
+  set(box "${boxes}" PARENT_SCOPE)
 endfunction()
 
 if(CASE STREQUAL "round_trip")
@@ -100,6 +105,19 @@ elseif(CASE STREQUAL "limit")
 elseif(CASE STREQUAL "no_folder")
   # The replay's output folder is its current one; nothing can be created in /proc.
   run_with_one_box(/proc "could not start recording")
+elseif(CASE STREQUAL "limit_values")
+  # The empty value is set, as a script's unset variable would set it.
+  foreach(value 100k -5 "")
+    set(out "${OUT}/value-${value}")
+    file(REMOVE_RECURSE "${out}")
+    file(MAKE_DIRECTORY "${out}")
+    run_with_one_box("${out}" "could not start recording: LUMEVO_TRACE_LIMIT is \"${value}\""
+                     "LUMEVO_TRACE_LIMIT=${value}")
+    file(GLOB left "${out}/lumevo-*.trace")
+    if(left)
+      message(FATAL_ERROR "a limit of \"${value}\" left a trace: ${left}")
+    endif()
+  endforeach()
 elseif(CASE STREQUAL "no_plugin")
   # Beside the recorder, no plugin, and then a copy of the recorder under the plugin's name:
   # GPUinit fails with one box naming the file, and the replay stops there.

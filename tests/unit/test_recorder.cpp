@@ -1,7 +1,7 @@
 // The recorder's core: the numbering of its traces, the display lists' words captured as
 // RAM writes (wrapping at the image's end, a list linked back on itself), the demo played
-// through it into the plugin and its recording played again, and every way the recording can
-// stop, with the plugin still getting every call.
+// through it into the plugin and its recording played again, the size limits it takes, and
+// every way the recording can stop, with the plugin still getting every call.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -195,6 +195,65 @@ TEST(RecorderNumbering, TakesTheFirstFreeNameAndNeverAnotherOne) {
   }
 }
 
+// LUMEVO_TRACE_LIMIT as a user may write it: decimal digits are a size in bytes, and
+// anything else stops the recording before it starts, with one message naming the value,
+// while the plugin gets every call.
+TEST(RecorderLimit, OnlyDigitsAreASizeAndAnythingElseStopsTheRecordingBeforeItStarts) {
+  struct Case {
+    const char* text;
+    bool size;
+    uint64_t bytes;
+  };
+  const Case cases[] = {
+      {"5000", true, 5000},
+      {"0100", true, 100},
+      {"18446744073709551615", true, UINT64_MAX},
+      {"100k", false, 0},
+      {"abc", false, 0},
+      {"-5", false, 0},
+      {"+5000", false, 0},
+      {"", false, 0},
+      {" 5000", false, 0},
+      {"5000 ", false, 0},
+      {"5 000", false, 0},
+      {"0x1000", false, 0},
+      {"5e3", false, 0},
+      {"18446744073709551616", false, 0},
+      {"99999999999999999999", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    uint64_t bytes = 7;
+    EXPECT_EQ(recorder::parse_limit(c.text, bytes), c.size);
+    EXPECT_EQ(bytes, c.size ? c.bytes : 7u);
+
+    Folder folder;
+    fake = {};
+    recorder::Services s = services(folder);
+    s.limit = c.text;
+    recorder::Recorder r(kFake, s);
+    EXPECT_EQ(r.init(), 0);
+    EXPECT_EQ(r.recording(), c.size);
+    r.write_status(0x08000001u);
+    EXPECT_EQ(r.read_status(), 0x14802000u);
+    r.update_lace();
+    r.shutdown();
+    EXPECT_EQ(fake.calls, 5);
+    if (c.size) {
+      EXPECT_TRUE(folder.messages.empty());
+      ASSERT_EQ(folder.files.size(), 1u);
+      EXPECT_EQ(parsed(folder.files.begin()->second.bytes).records.size(), 3u);
+      continue;
+    }
+    EXPECT_TRUE(folder.files.empty());
+    ASSERT_EQ(folder.messages.size(), 1u);
+    EXPECT_EQ(folder.messages[0].find(std::string("Lumevo could not start recording: LUMEVO_TRACE_LIMIT is \"") +
+                                      c.text + "\", not a size in bytes"),
+              0u)
+        << folder.messages[0];
+  }
+}
+
 // A list's words, placed in a RAM image, recorded and walked again from the recording alone.
 TEST(RecorderLists, TheWalkedWordsAreRecordedAndWalkAlike) {
   using display_list::kRamWords;
@@ -353,7 +412,7 @@ TEST(RecorderFailures, TheGameGoesOnWithAValidShorterTraceAndOneMessage) {
   const auto record = [&](Folder& folder, uint64_t limit) {
     fake = {};
     recorder::Services s = services(folder);
-    s.limit = limit;
+    if (limit != UINT64_MAX) s.limit = std::to_string(limit);
     recorder::Recorder r(kFake, s);
     r.init();
     replay_bytes(original, through_recorder(r, [](uint32_t) {}, [](uint8_t) {}));

@@ -54,15 +54,6 @@ bool bind(const char* name, Fn& fn) {
   return fn != nullptr;
 }
 
-// The largest trace written, in bytes, from LUMEVO_TRACE_LIMIT; no limit without it.
-uint64_t trace_limit() {
-  const char* text = std::getenv("LUMEVO_TRACE_LIMIT");
-  if (!text || !*text) return UINT64_MAX;
-  char* end = nullptr;
-  const unsigned long long limit = std::strtoull(text, &end, 10);
-  return *end == '\0' ? uint64_t(limit) : UINT64_MAX;
-}
-
 // Loads the plugin once; false, with the reason in `why`, when it is missing or not one.
 bool load(std::string& why) {
   if (plugin) return true;
@@ -101,7 +92,8 @@ bool load(std::string& why) {
   };
   services.message = [](const std::string& text) { PLAT_MessageBox(hooked, text.c_str(), kCaption); };
   services.modifiers = recorder::held_modifiers;
-  services.limit = trace_limit();
+  // Read once, as the recorder is loaded; the recorder tells what it makes of the value.
+  if (const char* limit = std::getenv(recorder::kLimitVariable)) services.limit = limit;
   rec = std::make_unique<recorder::Recorder>(api, std::move(services));
   return true;
 }

@@ -31,10 +31,10 @@ struct MemoryFile {
 class MemorySink : public trace::Sink {
  public:
   explicit MemorySink(MemoryFile& file) : file_(file) {}
-  bool write(const uint8_t* bytes, size_t count) override {
+  size_t write(const uint8_t* bytes, size_t count) override {
     const size_t fits = size_t(std::min<uint64_t>(count, file_.room - file_.bytes.size()));
     file_.bytes.insert(file_.bytes.end(), bytes, bytes + fits);
-    return fits == count;
+    return fits;
   }
   void cut(uint64_t size) override {
     ++file_.cuts;

@@ -484,42 +484,60 @@ void hold_modifiers(uint8_t bits) {
 
 int32_t GPU_CALL already_open() { return 0; }
 
-TEST(RecorderRoundTrip, TheDemoRecordedPlaysAsTheOriginal) {
-  const std::vector<uint8_t> original = demo();
+// The test's own current folder, where the plugin writes its snapshots, removed after it.
+struct PrivateCurrentFolder {
   const fs::path work = private_folder();
   const fs::path home = fs::current_path();
-  fs::remove_all(work);
-  fs::create_directories(work);
-  fs::current_path(work);
+  PrivateCurrentFolder() {
+    fs::remove_all(work);
+    fs::create_directories(work);
+    fs::current_path(work);
+  }
+  ~PrivateCurrentFolder() {
+    fs::current_path(home);
+    fs::remove_all(work);
+  }
+};
 
-  // The plugin is opened and closed around the recording, as the host would have.
-  Folder folder;
-  recorder::PluginApi plugin = {already_open,  already_open, GPUwriteData, GPUreadData,  GPUwriteStatus,
-                                GPUreadStatus, GPUgetMode,   GPUsetMode,   GPUdmaChain, GPUupdateLace};
-  recorder::Services s = services(folder);
+// The demo played through a recorder with these services into the plugin, which is opened
+// and closed around the recording, as the host would have; what that replay saw.
+ReplayStats record_demo(const std::vector<uint8_t>& original, recorder::Services s) {
+  const recorder::PluginApi plugin = {already_open,  already_open, GPUwriteData, GPUreadData,  GPUwriteStatus,
+                                      GPUreadStatus, GPUgetMode,   GPUsetMode,   GPUdmaChain, GPUupdateLace};
   s.modifiers = recorder::held_modifiers;
   recorder::Recorder r(plugin, s);
   start_plugin();
   r.init();
   keysTo = &r;
-  EXPECT_EQ(replay_bytes(original, through_recorder(r, send_key, hold_modifiers)).mismatches, 0u);
+  const ReplayStats played = replay_bytes(original, through_recorder(r, send_key, hold_modifiers));
   keysTo = nullptr;
   r.shutdown();
   GPUclose();
   GPUshutdown();
+  return played;
+}
+
+// A recording played straight into a fresh plugin.
+ReplayStats play_recording(const std::vector<uint8_t>& recorded) {
+  start_plugin();
+  const ReplayApi direct{GPUwriteData, GPUreadData,    GPUwriteStatus, GPUreadStatus,  GPUgetMode, GPUsetMode, GPUdmaChain,
+                         GPUupdateLace, GPUgetUserData, send_key,       hold_modifiers, nullptr,    nullptr};
+  const ReplayStats played = replay_bytes(recorded, direct);
+  GPUclose();
+  GPUshutdown();
+  return played;
+}
+
+TEST(RecorderRoundTrip, TheDemoRecordedPlaysAsTheOriginal) {
+  const std::vector<uint8_t> original = demo();
+  const PrivateCurrentFolder here;
+  Folder folder;
+  EXPECT_EQ(record_demo(original, services(folder)).mismatches, 0u);
 
   const std::vector<uint8_t>& recorded = folder.files.begin()->second.bytes;
   std::string difference;
   EXPECT_TRUE(same_traffic(original, recorded, difference)) << difference;
-
-  start_plugin();
-  const ReplayApi direct{GPUwriteData, GPUreadData,    GPUwriteStatus, GPUreadStatus,  GPUgetMode, GPUsetMode, GPUdmaChain,
-                         GPUupdateLace, GPUgetUserData, send_key,       hold_modifiers, nullptr,    nullptr};
-  EXPECT_EQ(replay_bytes(recorded, direct).mismatches, 0u);
-  GPUclose();
-  GPUshutdown();
-  fs::current_path(home);
-  fs::remove_all(work);
+  EXPECT_EQ(play_recording(recorded).mismatches, 0u);
 }
 
 }  // namespace

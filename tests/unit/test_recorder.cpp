@@ -1,7 +1,8 @@
 // The recorder's core: the numbering of its traces, the display lists' words captured as
 // RAM writes (wrapping at the image's end, a list linked back on itself), the demo played
 // through it into the plugin and its recording played again, the size limits it takes, and
-// every way the recording can stop, with the plugin still getting every call.
+// every way the recording can stop, with the plugin still getting every call and the file
+// left readable.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "tools/recorder/recorder.h"
 #include "tools/recorder/trace_compare.h"
 #include "tools/replay/replay.h"
+#include "tools/trace/info.h"
 
 namespace {
 
@@ -78,6 +80,10 @@ recorder::Services services(Folder& folder, uint8_t* modifiers = nullptr) {
     MemoryFile& file = folder.files[name];
     file.room = folder.room;
     return std::make_unique<MemorySink>(file);
+  };
+  s.remove = [&folder](const std::string& name) {
+    folder.files.erase(name);
+    folder.taken.erase(name);
   };
   s.message = [&folder](const std::string& text) { folder.messages.push_back(text); };
   s.modifiers = [modifiers] { return modifiers ? *modifiers : uint8_t(0); };
@@ -429,12 +435,13 @@ TEST(RecorderFailures, TheGameGoesOnWithAValidShorterTraceAndOneMessage) {
     bool refuses;
     uint64_t room, limit;
     const char* says;
+    bool leavesFile;
   };
   const Case cases[] = {
-      {"nothing can be created", true, UINT64_MAX, UINT64_MAX, "could not start recording"},
-      {"a size limit mid-run", false, UINT64_MAX, whole.size() / 2, "size limit"},
-      {"a write error mid-run", false, whole.size() / 3, UINT64_MAX, "could not be written"},
-      {"a write error in the header", false, 7, UINT64_MAX, "could not be written"},
+      {"nothing can be created", true, UINT64_MAX, UINT64_MAX, "could not start recording", false},
+      {"a size limit mid-run", false, UINT64_MAX, whole.size() / 2, "size limit", true},
+      {"a write error mid-run", false, whole.size() / 3, UINT64_MAX, "could not be written", true},
+      {"a write error in the header", false, 7, UINT64_MAX, "could not be written", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -444,7 +451,7 @@ TEST(RecorderFailures, TheGameGoesOnWithAValidShorterTraceAndOneMessage) {
     EXPECT_EQ(record(folder, c.limit), allCalls);
     ASSERT_EQ(folder.messages.size(), 1u);
     EXPECT_NE(folder.messages[0].find(c.says), std::string::npos) << folder.messages[0];
-    if (c.refuses) {
+    if (!c.leavesFile) {
       EXPECT_TRUE(folder.files.empty());
       continue;
     }
@@ -453,7 +460,7 @@ TEST(RecorderFailures, TheGameGoesOnWithAValidShorterTraceAndOneMessage) {
     // A prefix of the whole recording, ending between two records.
     ASSERT_LT(cut.size(), whole.size());
     EXPECT_TRUE(std::equal(cut.begin(), cut.end(), whole.begin()));
-    if (cut.size() >= trace::kHeaderBytes) parsed(cut);
+    parsed(cut);
   }
 }
 
@@ -538,6 +545,115 @@ TEST(RecorderRoundTrip, TheDemoRecordedPlaysAsTheOriginal) {
   std::string difference;
   EXPECT_TRUE(same_traffic(original, recorded, difference)) << difference;
   EXPECT_EQ(play_recording(recorded).mismatches, 0u);
+}
+
+// Where each call's records end in a recording: after every record but a RAM write or a
+// modifier state, which lead into the record of their call. Each end with the vertical
+// blanks up to it, the header's first.
+struct GroupEnd {
+  uint64_t end, frames;
+};
+std::vector<GroupEnd> group_ends(const std::vector<uint8_t>& bytes) {
+  trace::Reader reader;
+  open_checked(reader, bytes);
+  std::vector<GroupEnd> ends = {{trace::kHeaderBytes, 0}};
+  uint64_t at = trace::kHeaderBytes, frames = 0;
+  for (trace::Record r; reader.next(r);) {
+    switch (r.type) {
+      case trace::Type::Gp0Words: at += 5 + 4ull * r.count; break;
+      case trace::Type::RamWrite: at += 9 + uint64_t(r.count); break;
+      case trace::Type::VBlank: at += 1, ++frames; break;
+      case trace::Type::Modifiers: at += 2; break;
+      default: at += 5; break;
+    }
+    if (r.type != trace::Type::RamWrite && r.type != trace::Type::Modifiers) ends.push_back({at, frames});
+  }
+  EXPECT_EQ(at, bytes.size());
+  return ends;
+}
+
+// The demo played through the recorder into the plugin, with a size limit and a disk that
+// takes `room` bytes of the file: wherever the recording stops, the file left holds every
+// whole call that fitted, passes lumevo_trace info's reading, replays through the plugin
+// with every read as recorded, and holds the frames its message names. A limit below the
+// header's 16 bytes, or a disk without room for the header, leaves no file at all; and the
+// game goes on throughout.
+TEST(RecorderStops, TheFileLeftHoldsEveryWholeCallThatFittedAndTheFramesTheMessageNames) {
+  const std::vector<uint8_t> original = demo();
+  const PrivateCurrentFolder here;
+  const auto record = [&](Folder& folder, uint64_t limit) {
+    recorder::Services s = services(folder);
+    if (limit != UINT64_MAX) s.limit = std::to_string(limit);
+    return record_demo(original, s);
+  };
+  Folder all;
+  record(all, UINT64_MAX);
+  ASSERT_TRUE(all.messages.empty());
+  const std::vector<uint8_t> whole = all.files.begin()->second.bytes;
+  const std::vector<GroupEnd> ends = group_ends(whole);
+
+  // The demo's first call is a status read and its sixth a GP0 run of 14960 bytes; two
+  // vertical blanks end at byte 15707.
+  struct Case {
+    uint64_t limit, room;
+    const char* says;
+  };
+  const Case cases[] = {
+      {0, UINT64_MAX, "could not start recording: LUMEVO_TRACE_LIMIT is \"0\", less than the 16 bytes"},
+      {1, UINT64_MAX, "could not start recording: LUMEVO_TRACE_LIMIT is \"1\", less than the 16 bytes"},
+      {15, UINT64_MAX, "could not start recording: LUMEVO_TRACE_LIMIT is \"15\", less than the 16 bytes"},
+      {16, UINT64_MAX, "stopped recording: the trace reached its size limit of 16 bytes"},
+      {17, UINT64_MAX, "stopped recording: the trace reached its size limit of 17 bytes"},
+      {5000, UINT64_MAX, "stopped recording: the trace reached its size limit of 5000 bytes"},
+      {15707, UINT64_MAX, "stopped recording: the trace reached its size limit of 15707 bytes"},
+      {whole.size() / 2, UINT64_MAX, "stopped recording: the trace reached its size limit"},
+      {UINT64_MAX, 0, "could not start recording: lumevo-0001.trace could not be written"},
+      {UINT64_MAX, 15, "could not start recording: lumevo-0001.trace could not be written"},
+      {UINT64_MAX, 16, "stopped recording: the trace could not be written"},
+      {UINT64_MAX, 8192, "stopped recording: the trace could not be written"},
+      {UINT64_MAX, 49152, "stopped recording: the trace could not be written"},
+      {UINT64_MAX, whole.size() / 3, "stopped recording: the trace could not be written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("limit " + std::to_string(c.limit) + ", room " + std::to_string(c.room));
+    Folder folder;
+    folder.room = c.room;
+    const ReplayStats played = record(folder, c.limit);
+    EXPECT_EQ(played.frames, 249u);
+    EXPECT_EQ(played.mismatches, 0u);
+    ASSERT_EQ(folder.messages.size(), 1u);
+    const std::string& said = folder.messages[0];
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    if (std::min(c.limit, c.room) < trace::kHeaderBytes) {
+      EXPECT_TRUE(folder.files.empty());
+      continue;
+    }
+
+    ASSERT_EQ(folder.files.size(), 1u);
+    const std::vector<uint8_t>& left = folder.files.begin()->second.bytes;
+    const GroupEnd fitted = *std::prev(std::upper_bound(
+        ends.begin(), ends.end(), std::min(c.limit, c.room), [](uint64_t n, const GroupEnd& g) { return n < g.end; }));
+    EXPECT_EQ(left.size(), fitted.end);
+    EXPECT_TRUE(std::equal(left.begin(), left.end(), whole.begin()));
+    EXPECT_NE(said.find("lumevo-0001.trace holds what was recorded until then: " + std::to_string(fitted.frames) +
+                        (fitted.frames == 1 ? " frame." : " frames.")),
+              std::string::npos)
+        << said;
+
+    const fs::path file = here.work / "left.trace";
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(left.data()), std::streamsize(left.size()));
+    }
+    std::string summary, error;
+    EXPECT_TRUE(trace::info(file.string(), summary, error)) << error;
+    EXPECT_NE(summary.find("\nframes " + std::to_string(fitted.frames) + " (vertical blanks)\n"), std::string::npos)
+        << summary;
+    const ReplayStats replayed = play_recording(left);
+    EXPECT_EQ(replayed.frames, fitted.frames);
+    EXPECT_EQ(replayed.mismatches, 0u);
+    EXPECT_EQ(replayed.error, "");
+  }
 }
 
 }  // namespace

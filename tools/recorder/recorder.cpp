@@ -74,6 +74,12 @@ void Recorder::start() {
            "\", not a size in bytes (digits 0-9 only, at most " + std::to_string(UINT64_MAX) + ")");
     return;
   }
+  // No trace is smaller than its header: a file within such a limit could not be read.
+  if (limit_ < trace::kHeaderBytes) {
+    refuse(std::string(kLimitVariable) + " is \"" + *services_.limit + "\", less than the " +
+           std::to_string(trace::kHeaderBytes) + " bytes of a trace's header");
+    return;
+  }
   for (uint32_t n = 1; n <= kLastNumber && !sink_; ++n) {
     sink_ = services_.createNew(trace_name(n));
     if (sink_) name_ = trace_name(n);
@@ -86,7 +92,15 @@ void Recorder::start() {
   seenNodes_.assign(display_list::kRamWords / 8, 0);
   seenHeaders_.clear();
   writer_ = std::make_unique<trace::StreamWriter>(*sink_, limit_);
-  commit(true);
+  // The header goes to the file at once, and it always fits the limit; a file that cannot
+  // take it (a full disk) would be no trace at all, and is not left behind.
+  if (writer_->commit() != trace::StreamWriter::Status::Ok || writer_->flush() != trace::StreamWriter::Status::Ok) {
+    writer_.reset();
+    sink_.reset();
+    services_.remove(name_);
+    refuse(name_ + " could not be written (is the disk full?), and was removed");
+    name_.clear();
+  }
 }
 
 void Recorder::refuse(const std::string& why) {
@@ -94,10 +108,12 @@ void Recorder::refuse(const std::string& why) {
 }
 
 void Recorder::stop(const std::string& why) {
+  const uint64_t frames = writer_->frames();
   writer_.reset();
   sink_.reset();
   services_.message("Lumevo stopped recording: " + why + ".\nThe game goes on; " + name_ +
-                    " holds what was recorded until then.");
+                    " holds what was recorded until then: " + std::to_string(frames) +
+                    (frames == 1 ? " frame." : " frames."));
 }
 
 void Recorder::commit(bool flush) {

@@ -37,6 +37,8 @@ struct PluginApi {
 struct Services {
   // Creates the file `name` only where nothing bears that name yet; none when it cannot.
   std::function<std::unique_ptr<trace::Sink>(const std::string& name)> createNew;
+  // Removes the file `name`, closed, that could not take even the trace's header.
+  std::function<void(const std::string& name)> remove;
   // Tells the user something once (a message box).
   std::function<void(const std::string& text)> message;
   // The SHIFT / CTRL state now, as trace::kShift | trace::kCtrl bits.
@@ -83,7 +85,8 @@ class Recorder {
   void key_down(uint32_t key);
 
   bool recording() const { return writer_ != nullptr; }
-  // The name of the trace being written (or the last one), empty when none was created.
+  // The name of the trace being written (or the last one), empty when none was created or
+  // it was removed.
   const std::string& name() const { return name_; }
 
  private:

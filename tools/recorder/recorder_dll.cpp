@@ -106,6 +106,7 @@ bool load(std::string& why) {
     if (!file) return nullptr;
     return std::make_unique<FileSink>(file);
   };
+  services.remove = [](const std::string& name) { std::remove(name.c_str()); };
   services.message = [](const std::string& text) { PLAT_MessageBox(hooked, text.c_str(), kCaption); };
   services.modifiers = recorder::held_modifiers;
   // Read once, as the recorder is loaded; the recorder tells what it makes of the value.

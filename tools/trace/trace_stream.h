@@ -25,7 +25,7 @@ class Sink {
 class StreamWriter : public Encoder {
  public:
   // The header is the first record, to be committed as the first group; the file never
-  // grows past `limit` bytes.
+  // grows past `limit` bytes, which is at least kHeaderBytes so that the header fits.
   StreamWriter(Sink& sink, uint64_t limit);
 
   enum class Status { Ok, Limit, WriteError };

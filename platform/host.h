@@ -2,8 +2,8 @@
 // stand-in for an emulator host, and the recorder, which stands between a host and the
 // plugin. Loading the library and finding a module's folder, a real window with its message
 // pump, reading the window's pixels back, writing pictures as PNG, the watch that keeps a
-// modal message box from stopping an unattended run, cutting a file short, and reading a
-// file's version resource.
+// modal message box from stopping an unattended run, cutting a file short and telling its
+// size, and reading a file's version resource.
 // Implemented by platform/win32 only; the plugin itself never calls these.
 #pragma once
 
@@ -30,6 +30,9 @@ std::string HOST_ModuleFolder(const void* address);
 // Cuts an open file back to its first `size` bytes; the next write goes to its new end. For
 // an unbuffered file (whatever a failed write left in a buffer would be written later).
 bool HOST_FileCut(std::FILE* file, uint64_t size);
+// The size in bytes of an open file as the system holds it, whatever a failed write of the
+// C library counted; false when it cannot be told.
+bool HOST_FileSize(std::FILE* file, uint64_t& size);
 
 // A file's version resource as the system reads it: the file and product versions of its
 // fixed part, most significant number first, and strings of its first translation by name.

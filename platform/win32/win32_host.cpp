@@ -163,6 +163,14 @@ bool HOST_FileCut(std::FILE* file, uint64_t size) {
          std::fseek(file, 0, SEEK_END) == 0;
 }
 
+bool HOST_FileSize(std::FILE* file, uint64_t& size) {
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  LARGE_INTEGER bytes;
+  if (h == INVALID_HANDLE_VALUE || !GetFileSizeEx(h, &bytes)) return false;
+  size = uint64_t(bytes.QuadPart);
+  return true;
+}
+
 PlatWindow HOST_CreateWindow(const char* title, int32_t x, int32_t y, int32_t width, int32_t height) {
   static const char* kClass = "LumevoTestHost";
   static bool registered = false;

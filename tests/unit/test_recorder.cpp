@@ -1,7 +1,8 @@
 // The recorder's core: the numbering of its traces, the display lists' words captured as
 // RAM writes (wrapping at the image's end, a list linked back on itself), the demo played
-// through it into the plugin and its recording played again, and every way the recording can
-// stop, with the plugin still getting every call.
+// through it into the plugin and its recording played again, the size limits it takes, and
+// every way the recording can stop, with the plugin still getting every call and the file
+// left readable.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "tools/recorder/recorder.h"
 #include "tools/recorder/trace_compare.h"
 #include "tools/replay/replay.h"
+#include "tools/trace/info.h"
 
 namespace {
 
@@ -31,10 +33,10 @@ struct MemoryFile {
 class MemorySink : public trace::Sink {
  public:
   explicit MemorySink(MemoryFile& file) : file_(file) {}
-  bool write(const uint8_t* bytes, size_t count) override {
+  size_t write(const uint8_t* bytes, size_t count) override {
     const size_t fits = size_t(std::min<uint64_t>(count, file_.room - file_.bytes.size()));
     file_.bytes.insert(file_.bytes.end(), bytes, bytes + fits);
-    return fits == count;
+    return fits;
   }
   void cut(uint64_t size) override {
     ++file_.cuts;
@@ -78,6 +80,10 @@ recorder::Services services(Folder& folder, uint8_t* modifiers = nullptr) {
     MemoryFile& file = folder.files[name];
     file.room = folder.room;
     return std::make_unique<MemorySink>(file);
+  };
+  s.remove = [&folder](const std::string& name) {
+    folder.files.erase(name);
+    folder.taken.erase(name);
   };
   s.message = [&folder](const std::string& text) { folder.messages.push_back(text); };
   s.modifiers = [modifiers] { return modifiers ? *modifiers : uint8_t(0); };
@@ -192,6 +198,65 @@ TEST(RecorderNumbering, TakesTheFirstFreeNameAndNeverAnotherOne) {
     EXPECT_TRUE(folder.messages.empty());
     r.shutdown();
     EXPECT_EQ(parsed(folder.files.begin()->second.bytes).records.size(), 0u);
+  }
+}
+
+// LUMEVO_TRACE_LIMIT as a user may write it: decimal digits are a size in bytes, and
+// anything else stops the recording before it starts, with one message naming the value,
+// while the plugin gets every call.
+TEST(RecorderLimit, OnlyDigitsAreASizeAndAnythingElseStopsTheRecordingBeforeItStarts) {
+  struct Case {
+    const char* text;
+    bool size;
+    uint64_t bytes;
+  };
+  const Case cases[] = {
+      {"5000", true, 5000},
+      {"0100", true, 100},
+      {"18446744073709551615", true, UINT64_MAX},
+      {"100k", false, 0},
+      {"abc", false, 0},
+      {"-5", false, 0},
+      {"+5000", false, 0},
+      {"", false, 0},
+      {" 5000", false, 0},
+      {"5000 ", false, 0},
+      {"5 000", false, 0},
+      {"0x1000", false, 0},
+      {"5e3", false, 0},
+      {"18446744073709551616", false, 0},
+      {"99999999999999999999", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    uint64_t bytes = 7;
+    EXPECT_EQ(recorder::parse_limit(c.text, bytes), c.size);
+    EXPECT_EQ(bytes, c.size ? c.bytes : 7u);
+
+    Folder folder;
+    fake = {};
+    recorder::Services s = services(folder);
+    s.limit = c.text;
+    recorder::Recorder r(kFake, s);
+    EXPECT_EQ(r.init(), 0);
+    EXPECT_EQ(r.recording(), c.size);
+    r.write_status(0x08000001u);
+    EXPECT_EQ(r.read_status(), 0x14802000u);
+    r.update_lace();
+    r.shutdown();
+    EXPECT_EQ(fake.calls, 5);
+    if (c.size) {
+      EXPECT_TRUE(folder.messages.empty());
+      ASSERT_EQ(folder.files.size(), 1u);
+      EXPECT_EQ(parsed(folder.files.begin()->second.bytes).records.size(), 3u);
+      continue;
+    }
+    EXPECT_TRUE(folder.files.empty());
+    ASSERT_EQ(folder.messages.size(), 1u);
+    EXPECT_EQ(folder.messages[0].find(std::string("Lumevo could not start recording: LUMEVO_TRACE_LIMIT is \"") +
+                                      c.text + "\", not a size in bytes"),
+              0u)
+        << folder.messages[0];
   }
 }
 
@@ -353,7 +418,7 @@ TEST(RecorderFailures, TheGameGoesOnWithAValidShorterTraceAndOneMessage) {
   const auto record = [&](Folder& folder, uint64_t limit) {
     fake = {};
     recorder::Services s = services(folder);
-    s.limit = limit;
+    if (limit != UINT64_MAX) s.limit = std::to_string(limit);
     recorder::Recorder r(kFake, s);
     r.init();
     replay_bytes(original, through_recorder(r, [](uint32_t) {}, [](uint8_t) {}));
@@ -370,12 +435,13 @@ TEST(RecorderFailures, TheGameGoesOnWithAValidShorterTraceAndOneMessage) {
     bool refuses;
     uint64_t room, limit;
     const char* says;
+    bool leavesFile;
   };
   const Case cases[] = {
-      {"nothing can be created", true, UINT64_MAX, UINT64_MAX, "could not start recording"},
-      {"a size limit mid-run", false, UINT64_MAX, whole.size() / 2, "size limit"},
-      {"a write error mid-run", false, whole.size() / 3, UINT64_MAX, "could not be written"},
-      {"a write error in the header", false, 7, UINT64_MAX, "could not be written"},
+      {"nothing can be created", true, UINT64_MAX, UINT64_MAX, "could not start recording", false},
+      {"a size limit mid-run", false, UINT64_MAX, whole.size() / 2, "size limit", true},
+      {"a write error mid-run", false, whole.size() / 3, UINT64_MAX, "could not be written", true},
+      {"a write error in the header", false, 7, UINT64_MAX, "could not be written", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -385,7 +451,7 @@ TEST(RecorderFailures, TheGameGoesOnWithAValidShorterTraceAndOneMessage) {
     EXPECT_EQ(record(folder, c.limit), allCalls);
     ASSERT_EQ(folder.messages.size(), 1u);
     EXPECT_NE(folder.messages[0].find(c.says), std::string::npos) << folder.messages[0];
-    if (c.refuses) {
+    if (!c.leavesFile) {
       EXPECT_TRUE(folder.files.empty());
       continue;
     }
@@ -394,7 +460,7 @@ TEST(RecorderFailures, TheGameGoesOnWithAValidShorterTraceAndOneMessage) {
     // A prefix of the whole recording, ending between two records.
     ASSERT_LT(cut.size(), whole.size());
     EXPECT_TRUE(std::equal(cut.begin(), cut.end(), whole.begin()));
-    if (cut.size() >= trace::kHeaderBytes) parsed(cut);
+    parsed(cut);
   }
 }
 
@@ -425,42 +491,169 @@ void hold_modifiers(uint8_t bits) {
 
 int32_t GPU_CALL already_open() { return 0; }
 
-TEST(RecorderRoundTrip, TheDemoRecordedPlaysAsTheOriginal) {
-  const std::vector<uint8_t> original = demo();
+// The test's own current folder, where the plugin writes its snapshots, removed after it.
+struct PrivateCurrentFolder {
   const fs::path work = private_folder();
   const fs::path home = fs::current_path();
-  fs::remove_all(work);
-  fs::create_directories(work);
-  fs::current_path(work);
+  PrivateCurrentFolder() {
+    fs::remove_all(work);
+    fs::create_directories(work);
+    fs::current_path(work);
+  }
+  ~PrivateCurrentFolder() {
+    fs::current_path(home);
+    fs::remove_all(work);
+  }
+};
 
-  // The plugin is opened and closed around the recording, as the host would have.
-  Folder folder;
-  recorder::PluginApi plugin = {already_open,  already_open, GPUwriteData, GPUreadData,  GPUwriteStatus,
-                                GPUreadStatus, GPUgetMode,   GPUsetMode,   GPUdmaChain, GPUupdateLace};
-  recorder::Services s = services(folder);
+// The demo played through a recorder with these services into the plugin, which is opened
+// and closed around the recording, as the host would have; what that replay saw.
+ReplayStats record_demo(const std::vector<uint8_t>& original, recorder::Services s) {
+  const recorder::PluginApi plugin = {already_open,  already_open, GPUwriteData, GPUreadData,  GPUwriteStatus,
+                                      GPUreadStatus, GPUgetMode,   GPUsetMode,   GPUdmaChain, GPUupdateLace};
   s.modifiers = recorder::held_modifiers;
   recorder::Recorder r(plugin, s);
   start_plugin();
   r.init();
   keysTo = &r;
-  EXPECT_EQ(replay_bytes(original, through_recorder(r, send_key, hold_modifiers)).mismatches, 0u);
+  const ReplayStats played = replay_bytes(original, through_recorder(r, send_key, hold_modifiers));
   keysTo = nullptr;
   r.shutdown();
   GPUclose();
   GPUshutdown();
+  return played;
+}
+
+// A recording played straight into a fresh plugin.
+ReplayStats play_recording(const std::vector<uint8_t>& recorded) {
+  start_plugin();
+  const ReplayApi direct{GPUwriteData, GPUreadData,    GPUwriteStatus, GPUreadStatus,  GPUgetMode, GPUsetMode, GPUdmaChain,
+                         GPUupdateLace, GPUgetUserData, send_key,       hold_modifiers, nullptr,    nullptr};
+  const ReplayStats played = replay_bytes(recorded, direct);
+  GPUclose();
+  GPUshutdown();
+  return played;
+}
+
+TEST(RecorderRoundTrip, TheDemoRecordedPlaysAsTheOriginal) {
+  const std::vector<uint8_t> original = demo();
+  const PrivateCurrentFolder here;
+  Folder folder;
+  EXPECT_EQ(record_demo(original, services(folder)).mismatches, 0u);
 
   const std::vector<uint8_t>& recorded = folder.files.begin()->second.bytes;
   std::string difference;
   EXPECT_TRUE(same_traffic(original, recorded, difference)) << difference;
+  EXPECT_EQ(play_recording(recorded).mismatches, 0u);
+}
 
-  start_plugin();
-  const ReplayApi direct{GPUwriteData, GPUreadData,    GPUwriteStatus, GPUreadStatus,  GPUgetMode, GPUsetMode, GPUdmaChain,
-                         GPUupdateLace, GPUgetUserData, send_key,       hold_modifiers, nullptr,    nullptr};
-  EXPECT_EQ(replay_bytes(recorded, direct).mismatches, 0u);
-  GPUclose();
-  GPUshutdown();
-  fs::current_path(home);
-  fs::remove_all(work);
+// Where each call's records end in a recording: after every record but a RAM write or a
+// modifier state, which lead into the record of their call. Each end with the vertical
+// blanks up to it, the header's first.
+struct GroupEnd {
+  uint64_t end, frames;
+};
+std::vector<GroupEnd> group_ends(const std::vector<uint8_t>& bytes) {
+  trace::Reader reader;
+  open_checked(reader, bytes);
+  std::vector<GroupEnd> ends = {{trace::kHeaderBytes, 0}};
+  uint64_t at = trace::kHeaderBytes, frames = 0;
+  for (trace::Record r; reader.next(r);) {
+    switch (r.type) {
+      case trace::Type::Gp0Words: at += 5 + 4ull * r.count; break;
+      case trace::Type::RamWrite: at += 9 + uint64_t(r.count); break;
+      case trace::Type::VBlank: at += 1, ++frames; break;
+      case trace::Type::Modifiers: at += 2; break;
+      default: at += 5; break;
+    }
+    if (r.type != trace::Type::RamWrite && r.type != trace::Type::Modifiers) ends.push_back({at, frames});
+  }
+  EXPECT_EQ(at, bytes.size());
+  return ends;
+}
+
+// The demo played through the recorder into the plugin, with a size limit and a disk that
+// takes `room` bytes of the file: wherever the recording stops, the file left holds every
+// whole call that fitted, passes lumevo_trace info's reading, replays through the plugin
+// with every read as recorded, and holds the frames its message names. A limit below the
+// header's 16 bytes, or a disk without room for the header, leaves no file at all; and the
+// game goes on throughout.
+TEST(RecorderStops, TheFileLeftHoldsEveryWholeCallThatFittedAndTheFramesTheMessageNames) {
+  const std::vector<uint8_t> original = demo();
+  const PrivateCurrentFolder here;
+  const auto record = [&](Folder& folder, uint64_t limit) {
+    recorder::Services s = services(folder);
+    if (limit != UINT64_MAX) s.limit = std::to_string(limit);
+    return record_demo(original, s);
+  };
+  Folder all;
+  record(all, UINT64_MAX);
+  ASSERT_TRUE(all.messages.empty());
+  const std::vector<uint8_t> whole = all.files.begin()->second.bytes;
+  const std::vector<GroupEnd> ends = group_ends(whole);
+
+  // The demo's first call is a status read and its sixth a GP0 run of 14960 bytes; two
+  // vertical blanks end at byte 15707.
+  struct Case {
+    uint64_t limit, room;
+    const char* says;
+  };
+  const Case cases[] = {
+      {0, UINT64_MAX, "could not start recording: LUMEVO_TRACE_LIMIT is \"0\", less than the 16 bytes"},
+      {1, UINT64_MAX, "could not start recording: LUMEVO_TRACE_LIMIT is \"1\", less than the 16 bytes"},
+      {15, UINT64_MAX, "could not start recording: LUMEVO_TRACE_LIMIT is \"15\", less than the 16 bytes"},
+      {16, UINT64_MAX, "stopped recording: the trace reached its size limit of 16 bytes"},
+      {17, UINT64_MAX, "stopped recording: the trace reached its size limit of 17 bytes"},
+      {5000, UINT64_MAX, "stopped recording: the trace reached its size limit of 5000 bytes"},
+      {15707, UINT64_MAX, "stopped recording: the trace reached its size limit of 15707 bytes"},
+      {whole.size() / 2, UINT64_MAX, "stopped recording: the trace reached its size limit"},
+      {UINT64_MAX, 0, "could not start recording: lumevo-0001.trace could not be written"},
+      {UINT64_MAX, 15, "could not start recording: lumevo-0001.trace could not be written"},
+      {UINT64_MAX, 16, "stopped recording: the trace could not be written"},
+      {UINT64_MAX, 8192, "stopped recording: the trace could not be written"},
+      {UINT64_MAX, 49152, "stopped recording: the trace could not be written"},
+      {UINT64_MAX, whole.size() / 3, "stopped recording: the trace could not be written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("limit " + std::to_string(c.limit) + ", room " + std::to_string(c.room));
+    Folder folder;
+    folder.room = c.room;
+    const ReplayStats played = record(folder, c.limit);
+    EXPECT_EQ(played.frames, 249u);
+    EXPECT_EQ(played.mismatches, 0u);
+    ASSERT_EQ(folder.messages.size(), 1u);
+    const std::string& said = folder.messages[0];
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    if (std::min(c.limit, c.room) < trace::kHeaderBytes) {
+      EXPECT_TRUE(folder.files.empty());
+      continue;
+    }
+
+    ASSERT_EQ(folder.files.size(), 1u);
+    const std::vector<uint8_t>& left = folder.files.begin()->second.bytes;
+    const GroupEnd fitted = *std::prev(std::upper_bound(
+        ends.begin(), ends.end(), std::min(c.limit, c.room), [](uint64_t n, const GroupEnd& g) { return n < g.end; }));
+    EXPECT_EQ(left.size(), fitted.end);
+    EXPECT_TRUE(std::equal(left.begin(), left.end(), whole.begin()));
+    EXPECT_NE(said.find("lumevo-0001.trace holds what was recorded until then: " + std::to_string(fitted.frames) +
+                        (fitted.frames == 1 ? " frame." : " frames.")),
+              std::string::npos)
+        << said;
+
+    const fs::path file = here.work / "left.trace";
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(left.data()), std::streamsize(left.size()));
+    }
+    std::string summary, error;
+    EXPECT_TRUE(trace::info(file.string(), summary, error)) << error;
+    EXPECT_NE(summary.find("\nframes " + std::to_string(fitted.frames) + " (vertical blanks)\n"), std::string::npos)
+        << summary;
+    const ReplayStats replayed = play_recording(left);
+    EXPECT_EQ(replayed.frames, fitted.frames);
+    EXPECT_EQ(replayed.mismatches, 0u);
+    EXPECT_EQ(replayed.error, "");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The trace file format: every record type round trip, and damaged files of every kind
 // ending in a one-line error that names the offset, all read through buffers of several
-// sizes (down to one byte), so that records straddle every boundary between the pieces.
+// sizes (down to one byte), so that records straddle every boundary between the pieces; and
+// the streamed writer, whose file ends between whole groups of records at any limit or
+// failed write.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "tools/replay/replay.h"
 #include "tools/trace/info.h"
 #include "tools/trace/trace.h"
+#include "tools/trace/trace_stream.h"
 
 namespace {
 
@@ -540,6 +543,86 @@ TEST_F(TraceFile, InfoRefusesADamagedFileWithTheReadersLine) {
   EXPECT_EQ(out, "untouched");
   EXPECT_FALSE(trace::info("no/such/trace.lmv", out, error));
   EXPECT_EQ(error, "trace: cannot open no/such/trace.lmv");
+}
+
+// A file that takes `room` bytes, storing the first part of a write that does not fit.
+class RoomSink : public trace::Sink {
+ public:
+  explicit RoomSink(uint64_t room) : room_(room) {}
+  size_t write(const uint8_t* bytes, size_t count) override {
+    const size_t fits = size_t(std::min<uint64_t>(count, room_ - file.size()));
+    file.insert(file.end(), bytes, bytes + fits);
+    return fits;
+  }
+  void cut(uint64_t size) override { file.resize(size_t(size)); }
+  std::vector<uint8_t> file;
+
+ private:
+  uint64_t room_;
+};
+
+// Groups of records of several sizes, flushed after each vertical blank as a recording is:
+// at every limit and every room of the file, the stream ends with the file holding exactly
+// the groups that fitted whole (those of a piece that reached the file only in part among
+// them) and knowing its frames.
+TEST(TraceStream, TheFileEndsAfterTheLastWholeGroupThatFitted) {
+  const uint8_t ram[7] = {1, 2, 3, 4, 5, 6, 7};
+  const std::vector<void (*)(trace::StreamWriter&, const uint8_t*)> groups = {
+      [](trace::StreamWriter& w, const uint8_t*) { w.gp1(0x08000001u); },
+      [](trace::StreamWriter& w, const uint8_t* bytes) {
+        w.ram_write(0x100, bytes, 7);
+        w.dma_chain(0x100);
+      },
+      [](trace::StreamWriter& w, const uint8_t*) { w.vblank(); },
+      [](trace::StreamWriter& w, const uint8_t*) { w.gp0(std::vector<uint32_t>{1, 2, 3}); },
+      [](trace::StreamWriter& w, const uint8_t*) { w.read_status(0x14802000u); },
+      [](trace::StreamWriter& w, const uint8_t*) {
+        w.modifiers(trace::kShift);
+        w.vblank();
+      },
+      [](trace::StreamWriter& w, const uint8_t*) { w.key_down(0x77); },
+  };
+  // Where each group ends, and the frames up to it, the header's first.
+  std::vector<std::pair<uint64_t, uint64_t>> ends = {{trace::kHeaderBytes, 0}};
+  {
+    RoomSink all(UINT64_MAX);
+    trace::StreamWriter w(all, UINT64_MAX);
+    ASSERT_EQ(w.commit(), trace::StreamWriter::Status::Ok);
+    for (const auto& group : groups) {
+      group(w, ram);
+      ASSERT_EQ(w.commit(), trace::StreamWriter::Status::Ok);
+      ends.push_back({w.size(), w.vblanks()});
+    }
+  }
+  const uint64_t total = ends.back().first;
+  for (uint64_t bound = trace::kHeaderBytes; bound <= total; ++bound) {
+    for (const bool byLimit : {true, false}) {
+      SCOPED_TRACE((byLimit ? "limit " : "room ") + std::to_string(bound));
+      RoomSink sink(byLimit ? UINT64_MAX : bound);
+      trace::StreamWriter w(sink, byLimit ? bound : UINT64_MAX);
+      trace::StreamWriter::Status status = w.commit();
+      if (status == trace::StreamWriter::Status::Ok) status = w.flush();
+      for (size_t i = 0; i < groups.size() && status == trace::StreamWriter::Status::Ok; ++i) {
+        groups[i](w, ram);
+        status = w.commit();
+        if (status == trace::StreamWriter::Status::Ok && w.vblanks() > ends[i].second) status = w.flush();
+      }
+      if (status == trace::StreamWriter::Status::Ok) status = w.flush();
+      const auto fitted = *std::prev(std::upper_bound(ends.begin(), ends.end(), std::make_pair(bound, UINT64_MAX)));
+      const trace::StreamWriter::Status expected = bound == total ? trace::StreamWriter::Status::Ok
+                                                   : byLimit      ? trace::StreamWriter::Status::Limit
+                                                                  : trace::StreamWriter::Status::WriteError;
+      EXPECT_EQ(status, expected);
+      EXPECT_EQ(sink.file.size(), fitted.first);
+      EXPECT_EQ(w.size(), fitted.first);
+      EXPECT_EQ(w.frames(), fitted.second);
+      trace::Reader reader;
+      reader.open(sink.file.data(), sink.file.size());
+      std::string error;
+      EXPECT_TRUE(reader.check(error)) << error;
+      EXPECT_EQ(reader.checked_frames(), fitted.second);
+    }
+  }
 }
 
 }  // namespace

@@ -24,6 +24,19 @@ uint8_t held_modifiers() {
                  (PLAT_KeyState(PLAT_VK_CONTROL) < 0 ? trace::kCtrl : 0));
 }
 
+bool parse_limit(const std::string& text, uint64_t& bytes) {
+  if (text.empty()) return false;
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t digit = uint64_t(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  bytes = value;
+  return true;
+}
+
 std::string trace_name(uint32_t n) {
   char name[32];
   std::snprintf(name, sizeof name, "lumevo-%04u.trace", static_cast<unsigned>(n));
@@ -54,26 +67,53 @@ void Recorder::start() {
   name_.clear();
   gp0Run_.clear();
   modifiers_ = 0;
+  // A limit that cannot be told is not taken for none: the user asked for one.
+  limit_ = UINT64_MAX;
+  if (services_.limit && !parse_limit(*services_.limit, limit_)) {
+    refuse(std::string(kLimitVariable) + " is \"" + *services_.limit +
+           "\", not a size in bytes (digits 0-9 only, at most " + std::to_string(UINT64_MAX) + ")");
+    return;
+  }
+  // No trace is smaller than its header: a file within such a limit could not be read.
+  if (limit_ < trace::kHeaderBytes) {
+    refuse(std::string(kLimitVariable) + " is \"" + *services_.limit + "\", less than the " +
+           std::to_string(trace::kHeaderBytes) + " bytes of a trace's header");
+    return;
+  }
   for (uint32_t n = 1; n <= kLastNumber && !sink_; ++n) {
     sink_ = services_.createNew(trace_name(n));
     if (sink_) name_ = trace_name(n);
   }
   if (!sink_) {
-    services_.message("Lumevo could not start recording: no trace file (" + trace_name(1) + " to " +
-                      trace_name(kLastNumber) + ") could be created in the current folder.");
+    refuse("no trace file (" + trace_name(1) + " to " + trace_name(kLastNumber) +
+           ") could be created in the current folder");
     return;
   }
   seenNodes_.assign(display_list::kRamWords / 8, 0);
   seenHeaders_.clear();
-  writer_ = std::make_unique<trace::StreamWriter>(*sink_, services_.limit);
-  commit(true);
+  writer_ = std::make_unique<trace::StreamWriter>(*sink_, limit_);
+  // The header goes to the file at once, and it always fits the limit; a file that cannot
+  // take it (a full disk) would be no trace at all, and is not left behind.
+  if (writer_->commit() != trace::StreamWriter::Status::Ok || writer_->flush() != trace::StreamWriter::Status::Ok) {
+    writer_.reset();
+    sink_.reset();
+    services_.remove(name_);
+    refuse(name_ + " could not be written (is the disk full?), and was removed");
+    name_.clear();
+  }
+}
+
+void Recorder::refuse(const std::string& why) {
+  services_.message("Lumevo could not start recording: " + why + ".\nThe game goes on without a recording.");
 }
 
 void Recorder::stop(const std::string& why) {
+  const uint64_t frames = writer_->frames();
   writer_.reset();
   sink_.reset();
   services_.message("Lumevo stopped recording: " + why + ".\nThe game goes on; " + name_ +
-                    " holds what was recorded until then.");
+                    " holds what was recorded until then: " + std::to_string(frames) +
+                    (frames == 1 ? " frame." : " frames."));
 }
 
 void Recorder::commit(bool flush) {
@@ -83,7 +123,7 @@ void Recorder::commit(bool flush) {
   switch (status) {
     case trace::StreamWriter::Status::Ok: break;
     case trace::StreamWriter::Status::Limit:
-      stop("the trace reached its size limit of " + std::to_string(services_.limit) + " bytes");
+      stop("the trace reached its size limit of " + std::to_string(limit_) + " bytes");
       break;
     case trace::StreamWriter::Status::WriteError: stop("the trace could not be written (is the disk full?)"); break;
   }

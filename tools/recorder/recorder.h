@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,13 +37,23 @@ struct PluginApi {
 struct Services {
   // Creates the file `name` only where nothing bears that name yet; none when it cannot.
   std::function<std::unique_ptr<trace::Sink>(const std::string& name)> createNew;
+  // Removes the file `name`, closed, that could not take even the trace's header.
+  std::function<void(const std::string& name)> remove;
   // Tells the user something once (a message box).
   std::function<void(const std::string& text)> message;
   // The SHIFT / CTRL state now, as trace::kShift | trace::kCtrl bits.
   std::function<uint8_t()> modifiers;
-  // The largest trace file written.
-  uint64_t limit = UINT64_MAX;
+  // The largest trace file written, in bytes, as the user gave it (kLimitVariable); none for
+  // no limit.
+  std::optional<std::string> limit;
 };
+
+// The environment variable that bounds the trace's size.
+constexpr const char* kLimitVariable = "LUMEVO_TRACE_LIMIT";
+
+// A size limit as the user writes it: decimal digits only (no sign, no spaces, no unit), at
+// most UINT64_MAX. False for anything else, an empty text among it.
+bool parse_limit(const std::string& text, uint64_t& bytes);
 
 // The SHIFT / CTRL state of the keyboard, through the platform.
 uint8_t held_modifiers();
@@ -74,7 +85,8 @@ class Recorder {
   void key_down(uint32_t key);
 
   bool recording() const { return writer_ != nullptr; }
-  // The name of the trace being written (or the last one), empty when none was created.
+  // The name of the trace being written (or the last one), empty when none was created or
+  // it was removed.
   const std::string& name() const { return name_; }
 
  private:
@@ -83,6 +95,8 @@ class Recorder {
     uint8_t modifiers;
   };
   void start();
+  // The recording does not start: one message says why.
+  void refuse(const std::string& why);
   void stop(const std::string& why);
   // Encodes the GP0 words collected so far as one record.
   void end_gp0_run();
@@ -94,6 +108,7 @@ class Recorder {
 
   PluginApi api_;
   Services services_;
+  uint64_t limit_ = UINT64_MAX;
   std::unique_ptr<trace::Sink> sink_;
   std::unique_ptr<trace::StreamWriter> writer_;
   std::string name_;

@@ -2,6 +2,7 @@
 // folder, hands every call of the emulator on to it and returns what it answered, and records
 // the traffic (recorder.h) into the current folder. Key-downs reaching the emulator's window
 // are seen through a window procedure put in front of the plugin's once the plugin is open.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -21,11 +22,26 @@ class FileSink : public trace::Sink {
  public:
   explicit FileSink(std::FILE* file) : file_(file) { std::setvbuf(file_, nullptr, _IONBF, 0); }
   ~FileSink() override { std::fclose(file_); }
-  bool write(const uint8_t* bytes, size_t count) override { return std::fwrite(bytes, 1, count, file_) == count; }
-  void cut(uint64_t size) override { HOST_FileCut(file_, size); }
+  size_t write(const uint8_t* bytes, size_t count) override {
+    if (std::fwrite(bytes, 1, count, file_) == count) {
+      size_ += count;
+      return count;
+    }
+    // A write that fills the disk may store part of the bytes and still count none of them
+    // (Wine's does): the file's size tells what reached it.
+    uint64_t now = size_;
+    HOST_FileSize(file_, now);
+    const size_t reached = now > size_ ? size_t(std::min<uint64_t>(now - size_, count)) : 0;
+    size_ += reached;
+    return reached;
+  }
+  void cut(uint64_t size) override {
+    if (HOST_FileCut(file_, size)) size_ = size;
+  }
 
  private:
   std::FILE* file_;
+  uint64_t size_ = 0;  // the file is created empty
 };
 
 // The plugin's entry points that are handed on without being recorded.
@@ -52,15 +68,6 @@ template <class Fn>
 bool bind(const char* name, Fn& fn) {
   fn = reinterpret_cast<Fn>(HOST_Symbol(plugin, name));
   return fn != nullptr;
-}
-
-// The largest trace written, in bytes, from LUMEVO_TRACE_LIMIT; no limit without it.
-uint64_t trace_limit() {
-  const char* text = std::getenv("LUMEVO_TRACE_LIMIT");
-  if (!text || !*text) return UINT64_MAX;
-  char* end = nullptr;
-  const unsigned long long limit = std::strtoull(text, &end, 10);
-  return *end == '\0' ? uint64_t(limit) : UINT64_MAX;
 }
 
 // Loads the plugin once; false, with the reason in `why`, when it is missing or not one.
@@ -99,9 +106,11 @@ bool load(std::string& why) {
     if (!file) return nullptr;
     return std::make_unique<FileSink>(file);
   };
+  services.remove = [](const std::string& name) { std::remove(name.c_str()); };
   services.message = [](const std::string& text) { PLAT_MessageBox(hooked, text.c_str(), kCaption); };
   services.modifiers = recorder::held_modifiers;
-  services.limit = trace_limit();
+  // Read once, as the recorder is loaded; the recorder tells what it makes of the value.
+  if (const char* limit = std::getenv(recorder::kLimitVariable)) services.limit = limit;
   rec = std::make_unique<recorder::Recorder>(api, std::move(services));
   return true;
 }

@@ -292,7 +292,10 @@ void Encoder::dma_chain(uint32_t address) {
   put8(uint8_t(Type::DmaChain));
   put32(address);
 }
-void Encoder::vblank() { put8(uint8_t(Type::VBlank)); }
+void Encoder::vblank() {
+  put8(uint8_t(Type::VBlank));
+  ++vblanks_;
+}
 void Encoder::key_down(uint32_t key) {
   put8(uint8_t(Type::KeyDown));
   put32(key);

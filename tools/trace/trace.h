@@ -134,6 +134,8 @@ class Encoder {
   void modifiers(uint8_t bits);
 
   const std::vector<uint8_t>& bytes() const { return out_; }
+  // The vertical blanks encoded so far.
+  uint64_t vblanks() const { return vblanks_; }
 
  protected:
   // The 16-byte file header.
@@ -143,6 +145,7 @@ class Encoder {
  private:
   void put8(uint8_t v) { out_.push_back(v); }
   void put32(uint32_t v);
+  uint64_t vblanks_ = 0;
 };
 
 // Builds a trace file record by record in memory.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "tools/trace/trace.h"
 
@@ -14,15 +15,17 @@ namespace trace {
 class Sink {
  public:
   virtual ~Sink() = default;
-  // Appends the bytes and hands them on to the file; false when not all of them got there.
-  virtual bool write(const uint8_t* bytes, size_t count) = 0;
+  // Appends the bytes and hands them on to the file; returns how many of them reached it:
+  // all of them, or after a failure (a full disk) the first few or none.
+  virtual size_t write(const uint8_t* bytes, size_t count) = 0;
   // Cuts the file back to its first `size` bytes after a failed write.
   virtual void cut(uint64_t size) = 0;
 };
 
 class StreamWriter : public Encoder {
  public:
-  // The header is the first record; the file never grows past `limit` bytes.
+  // The header is the first record, to be committed as the first group; the file never
+  // grows past `limit` bytes, which is at least kHeaderBytes so that the header fits.
   StreamWriter(Sink& sink, uint64_t limit);
 
   enum class Status { Ok, Limit, WriteError };
@@ -30,21 +33,33 @@ class StreamWriter : public Encoder {
   // Ends a group of records that belong together (the records of one call): it is kept
   // whole, or dropped whole when it would take the file past the limit. Hands the buffer to
   // the sink once it holds kFlushBytes. Anything but Ok ends the stream: the file holds the
-  // groups before.
+  // groups before, or after a failed write every group that reached it whole.
   Status commit();
   // Hands every committed group to the sink now.
   Status flush();
 
-  // Bytes committed so far, the header included.
-  uint64_t size() const { return written_ + whole_; }
+  // Bytes committed so far, the header included; once the stream has ended, the file's.
+  uint64_t size() const { return written_ + whole(); }
+  // The vertical blanks of the groups committed so far; once the stream has ended, the
+  // file's frames.
+  uint64_t frames() const { return groups_.empty() ? writtenFrames_ : groups_.back().frames; }
 
   static constexpr size_t kFlushBytes = 1u << 20;
 
  private:
+  // Where a committed group ends in the buffer, and the vertical blanks up to its end: a
+  // write that reaches the file only in part keeps the groups that it holds whole.
+  struct GroupEnd {
+    size_t end;
+    uint64_t frames;
+  };
+  size_t whole() const { return groups_.empty() ? 0 : groups_.back().end; }
+
   Sink& sink_;
   uint64_t limit_;
-  uint64_t written_ = 0;  // bytes the sink holds
-  size_t whole_ = 0;      // bytes of the buffer that are committed groups
+  uint64_t written_ = 0;          // bytes the sink holds
+  uint64_t writtenFrames_ = 0;    // vertical blanks among them
+  std::vector<GroupEnd> groups_;  // the committed groups of the buffer, in order
 };
 
 }  // namespace trace

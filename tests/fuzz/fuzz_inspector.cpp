@@ -2,18 +2,23 @@
 // trace checked, then played command by command to its end, with the frame's command log
 // read after every command, and the pictures the page shows built at the end. A trace the
 // check accepts plays to its end without a fault, and the log is always whole: its commands
-// follow each other, each with the words of one packet.
+// follow each other, each with the words of one packet. A trace whose display lists would
+// cost more than the bounds below is passed over (list_work.h): the rest of a trace is
+// bounded by its length.
 //
 // The core lives for the whole process, so each input is followed by a trace that ends any
 // command or upload left open and by a reset of the port state, the drawing state and the
 // RAM image: every input starts alike.
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "GPU/display_state.h"
 #include "GPU/gpu.h"
 #include "GPUEmu/gpuemu.h"
 #include "platform/sim/sim.h"
+#include "tests/fuzz/list_work.h"
 #include "tests/port_state.h"
 #include "tools/inspector/core_api.h"
 #include "tools/trace/trace.h"
@@ -40,6 +45,31 @@ const Start& start() {
   return s;
 }
 
+// Under the sanitizers each packet of a list costs a microsecond or two (played as a list
+// of its own, and logged), and each word a walk looks up a few tens of nanoseconds (in the
+// core's walk and in the reckoning below): at either bound, a few seconds for all the lists
+// of a trace.
+constexpr uint64_t kListPacketBound = uint64_t(1) << 22;
+constexpr uint64_t kListStepBound = uint64_t(1) << 27;
+
+// The work of the trace's display lists, each walked over the RAM image as the trace has
+// written it by then (zeroed at first, as the core's is for every input).
+ListWork list_work(const uint8_t* data, size_t size) {
+  static std::vector<uint32_t> ram(trace::kRamBytes / 4);
+  std::fill(ram.begin(), ram.end(), 0u);
+  ListWork work;
+  trace::Reader reader;
+  reader.open(data, size);
+  std::string error;
+  if (!reader.check(error)) return work;
+  trace::Record r;
+  while (reader.next(r)) {
+    if (r.type == trace::Type::RamWrite) reader.bytes(reinterpret_cast<uint8_t*>(ram.data()) + r.value, r.count);
+    if (r.type == trace::Type::DmaChain) add_list_work(ram.data(), r.value, work);
+  }
+  return work;
+}
+
 void check_log() {
   const LumevoCommand* c = lumevo_frame_commands();
   uint32_t next = 0;
@@ -63,7 +93,10 @@ void play_to_end() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Start& s = start();
   static const std::vector<uint8_t> zeros(trace::kRamBytes, 0);
-  if (lumevo_trace_load(data, uint32_t(size)) == 0) {
+  const ListWork work = list_work(data, size);
+  const bool bounded = work.steps <= kListStepBound && work.packets <= kListPacketBound &&
+                       work.copied + work.drawn <= kListPixelBound;
+  if (bounded && lumevo_trace_load(data, uint32_t(size)) == 0) {
     play_to_end();
     (void)lumevo_picture();
     (void)lumevo_vram_rgba();

@@ -2,10 +2,13 @@
 // chosen place, walked from any address. What is under test here is the walk itself; the
 // drawing behind the packets is fuzzed by fuzz_gp0, so primitives draw nothing here (a
 // self-linked node redrawing a full-screen polygon until the node limit takes minutes under
-// the sanitizers and would starve the search).
+// the sanitizers and would starve the search). Copies still move pixels, since they reach
+// the video memory directly; a list whose copies would move more than kListPixelBound
+// pixels is passed over (list_work.h).
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/list_work.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_core_once();
@@ -20,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t place = input_word(data, size, 5) % kHostRamWords;
   // The input's words laid out from `place` on, wrapping at the image's end.
   for (size_t at = 9, k = 0; at < size; at += 4, ++k) ram[(place + k) % kHostRamWords] = input_word(data, size, at);
+  ListWork work;
+  add_list_work(ram.data(), start, work);
+  if (work.copied > kListPixelBound) return 0;
   GPUdmaChain(ram.data(), start);
   // And the port still answers afterwards.
   GPUwriteData(0xE1000000u);

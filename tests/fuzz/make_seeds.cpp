@@ -3,7 +3,8 @@
 // tests send (the golden scenes, the data-port, display-list, transfer and GP1 tests).
 // The unit tests are compiled in with seed_capture.h forced in front, run here under
 // GoogleTest with their calls recorded, and each chosen stream is encoded in the input
-// format of the harness it seeds.
+// format of the harness it seeds. Two seeds are built here instead: display lists walked to
+// their node bound (self_linked_fill below).
 //
 // To regenerate, from the repository root, in the fuzz build (the tool is not part of the
 // default build nor of the test command; the files it writes are committed):
@@ -356,6 +357,21 @@ Bytes as_trace(const Stream& s) {
   return w.bytes();
 }
 
+// A trace whose one display list is a node linked to itself holding one small fill: the walk
+// runs to its node bound, kMaxListNodes commands in one frame for a few pixels each, so a
+// harness whose own work grows faster than the frame's commands meets its time-out here.
+// The node's header may claim more words than the fill's three: the rest are zero words,
+// which the walk looks up one by one and passes over (20 million of them in all for 253).
+Bytes self_linked_fill(uint32_t nodeWords) {
+  constexpr uint32_t kNode = 0x100;
+  const uint32_t node[] = {(nodeWords << 24) | kNode, 0x02336699u, 0x00080008u, 0x00010010u};  // 16 x 1 at (8, 8)
+  trace::Writer w;
+  w.ram_write(kNode, node, sizeof node);
+  w.dma_chain(kNode);
+  w.vblank();
+  return w.bytes();
+}
+
 // --- The seeds -------------------------------------------------------------------------------
 
 const Stream& recorded(const std::string& test, bool& ok) {
@@ -470,6 +486,8 @@ int main(int argc, char** argv) {
       {"fuzz_trace", "demo_end", as_trace(demoEnd)},
       {"fuzz_trace", "gp1_tests", as_trace(joined("Gp1Test"))},
       {"fuzz_trace", "list_tests", as_trace(smallLists)},
+      {"fuzz_trace", "self_linked_fill", self_linked_fill(3)},
+      {"fuzz_trace", "self_linked_fill_in_long_node", self_linked_fill(253)},
   };
   if (!ok) return 1;
   for (const Seed& s : seeds) ok = write(out, s.harness, s.name, s.bytes) && ok;

@@ -153,11 +153,13 @@ void play_list_packet(const ListPacket& p) {
               p.size);
 }
 
+// The packets are cut by the plugin's command table, as its own walk cuts them: a list walked
+// to its node bound reads up to 20 million words, each looked up once.
 void begin_list(uint32_t address) {
   listPackets.clear();
   listNext = 0;
   display_list::walk_packets(
-      ram.data(), address, [](uint8_t command) { return uint32_t(gp0_packet_words(command)); },
+      ram.data(), address, [](uint8_t command) { return uint32_t(gp0CommandTable.size[command]); },
       [](uint32_t pos, uint8_t, uint32_t size) { listPackets.push_back({pos, size}); });
   packetList[0] = display_list::kEnd;
   api.dmaChain(packetList, 0);

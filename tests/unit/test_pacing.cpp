@@ -129,7 +129,7 @@ TEST_F(PacingTest, AtTwentyMillisecondsFramesAlternateSkippedAndDrawn) {
 }
 
 TEST_F(PacingTest, WithFrameSkipOffLatenessNeverSkipsButShiftDoes) {
-  open(Settings{0, 1, 0});
+  open(Settings{.enableFrameSkip = 0});
   program(0x01, 240);
   blank_at(10000);
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(frame(40)) << i;
@@ -164,7 +164,7 @@ TEST_F(PacingTest, DrawingResumesAfterShiftIsReleasedWhileTheEmulationKeepsTime)
   // blanks in time must not leave the key's skip in force after that.
   for (int32_t frameSkip : {1, 0}) {
     SCOPED_TRACE(frameSkip);
-    open(Settings{0, 1, frameSkip});
+    open(Settings{.enableFrameSkip = frameSkip});
     program(0x01, 240);
     blank_at(10000);
     frame(10);

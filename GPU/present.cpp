@@ -76,10 +76,8 @@ void fit_window(int32_t width, int32_t height) {
   PlatRect client{};
   PLAT_WindowGetClientRect(window, &client);
   if (client.right - client.left == width && client.bottom - client.top == height) return;
-  PlatRect frame{0, 0, width, height};
-  PLAT_WindowAdjustRect(window, &frame);
-  PLAT_WindowSetPos(window, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                    PLAT_SWP_NOMOVE | PLAT_SWP_NOZORDER | PLAT_SWP_NOACTIVATE);
+  const PlatRect frame = VGA_WindowRectFor(window, width, height);
+  PLAT_WindowSetPos(window, 0, 0, frame.right, frame.bottom, PLAT_SWP_NOMOVE | PLAT_SWP_NOZORDER | PLAT_SWP_NOACTIVATE);
 }
 
 // One frame: the source rectangle of the video memory it copies, the screen or client

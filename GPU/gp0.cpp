@@ -1,10 +1,12 @@
 // The GP0 data port: the command table (built from the rows of GPU/gp0_commands.h), the
-// word-at-a-time packet assembler, the display-list walker and its frame-skip filter.
+// word-at-a-time packet assembler and the display-list walker, which asks the frame skip
+// (pacing.h) whether the list's frame is drawn and which packets a skipped one still runs.
 #include <cstring>
 
 #include "GPU/exports.h"
 #include "GPU/gp0_commands.h"
 #include "GPU/gpu.h"
+#include "GPU/pacing.h"
 #include "GPUEmu/gpuemu.h"
 #include "GPUEmu/poly.h"
 
@@ -53,20 +55,9 @@ constexpr Gp0CommandTable build_table() {
   return t;
 }
 
-constexpr bool is_skip_safe(int c) { return c == 0x02 || c == 0x80 || c == 0xA0 || c == 0xC0 || (c >= 0xE1 && c <= 0xE6); }
-
-constexpr auto build_skip_safe() {
-  struct { bool safe[256]; } t{};
-  for (int c = 0; c < 256; ++c) t.safe[c] = is_skip_safe(c);
-  return t;
-}
-constexpr auto kSkipSafe = build_skip_safe();
-
 }  // namespace
 
 constinit Gp0CommandTable gp0CommandTable = build_table();
-
-bool gp0_skip_safe(uint8_t command) { return kSkipSafe.safe[command]; }
 
 void gp0_assemble(uint32_t word) {
   CommandPacket& p = ports.commandPacket;
@@ -95,22 +86,6 @@ void GPU_CALL GPUwriteData(uint32_t word) {
   gp0_assemble(word);
 }
 
-void frame_skip_decide() {
-  if (pacing.skipKeyFlag) {
-    pacing.skipFlag = true;
-    pacing.FrameSkipState = kSkipLate;
-  } else if (pacing.FrameSkipState == kSkipLate) {
-    if (pacing.skippedFrames != 0) {
-      pacing.FrameSkipState = kSkipInStep;
-      pacing.skippedFrames = 0;
-      pacing.skipFlag = false;
-    } else {
-      pacing.FrameSkipState = kSkipSkipping;
-      pacing.skipFlag = true;
-    }
-  }
-}
-
 // The walk and its cutting into packets follow display_list.h.
 int32_t GPU_CALL GPUdmaChain(uint32_t* baseAddrL, uint32_t addr) {
   frame_skip_decide();
@@ -120,7 +95,7 @@ int32_t GPU_CALL GPUdmaChain(uint32_t* baseAddrL, uint32_t addr) {
   display_list::walk_packets(
       ram, addr, [](uint8_t command) { return uint32_t(gp0CommandTable.size[command]); },
       [ram](uint32_t pos, uint8_t command, uint32_t size) {
-        if (pacing.skipFlag && !kSkipSafe.safe[command]) return;
+        if (frame_skip_drops(command)) return;
         if (pos + size <= kHostRamWords) {
           gp0CommandTable.handler[command](ram + pos);
         } else {

@@ -7,7 +7,7 @@
 #include "GPU/gp0_commands.h"
 
 // ---------------------------------------------------------------------------------------
-// GP0 command table, packet assembler, display-list walker, frame skip
+// GP0 command table, packet assembler, display-list walker
 // ---------------------------------------------------------------------------------------
 
 // Executes one complete packet; the packet's words follow `packet` contiguously.
@@ -22,10 +22,6 @@ struct Gp0CommandTable {
   Gp0Handler handler[256];
 };
 extern Gp0CommandTable gp0CommandTable;
-
-// Commands that run while a display list's drawing is skipped: they change state or move
-// video memory.
-bool gp0_skip_safe(uint8_t command);
 
 void gp0_nop(const uint32_t* packet);
 
@@ -44,12 +40,6 @@ void gp0_assemble(uint32_t word);
 constexpr uint32_t kHostRamBytes = display_list::kRamBytes;
 constexpr uint32_t kHostRamWords = display_list::kRamWords;
 constexpr uint32_t kMaxListNodes = display_list::kMaxNodes;
-
-// Frame skip (the state is FramePacing's).
-enum FrameSkip : int { kSkipInStep = 0, kSkipLate = 1, kSkipSkipping = 2 };
-
-// Decides at the start of a display list whether its frame is skipped.
-void frame_skip_decide();
 
 // ---------------------------------------------------------------------------------------
 // Transfers between host and video memory
@@ -89,13 +79,3 @@ struct PortState {
   CommandPacket commandPacket{};
 };
 extern PortState ports;
-
-// Vertical-blank timing and frame skip (defined in GPU/pacing.cpp).
-struct FramePacing {
-  bool skipFlag = false;              // drawing of display lists is being skipped
-  int FrameSkipState = kSkipInStep;   // FrameSkip
-  int skippedFrames = 0;              // skipped frames ended since the last reset; non-zero vetoes a skip
-  bool skipKeyFlag = false;           // the skip key was down at the last presentation
-  uint32_t previousLaceTime = 0;      // end of the previous GPUupdateLace, after its sleep; 0 before the first
-};
-extern FramePacing pacing;

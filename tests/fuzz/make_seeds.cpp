@@ -25,6 +25,7 @@
 
 #include "GPU/exports.h"
 #include "GPU/gpu.h"
+#include "GPU/pacing.h"
 #include "tools/trace/trace.h"
 
 namespace {

@@ -472,6 +472,56 @@ TEST_F(PresentationTest, ASkippedFrameEndsAtThePresentationAndBlitsNothing) {
   EXPECT_EQ(client_pixel(10, 10), k565Red);
 }
 
+// What one presentation does to the frame-skip record, SHIFT held throughout: it samples the
+// key and, once it gets as far as a picture, ends a frame skipped for lateness and counts it;
+// a frame skipped for the key (left late by the list) goes on, and so does one skipped for
+// lateness while the display has no width. A closed display presents nothing and touches
+// nothing. Only a frame that is not skipped is put on the output.
+TEST_F(PresentationTest, APresentationEndsOnlyALateFramesSkipAndOnlyOnceItReachesAPicture) {
+  enum class Display { Picture, NoWidth, Closed };
+  struct Case {
+    Display display;
+    int state;
+    bool skip;
+    int stateAfter;
+    bool skipAfter;
+    int countAfter;  // skipped frames, 1 before
+    bool keyAfter;
+    bool shown;
+  } cases[] = {
+      {Display::Picture, kSkipSkipping, true, kSkipInStep, false, 2, true, false},
+      {Display::Picture, kSkipLate, true, kSkipLate, true, 1, true, false},
+      {Display::Picture, kSkipInStep, true, kSkipInStep, true, 1, true, false},
+      {Display::Picture, kSkipLate, false, kSkipLate, false, 1, true, true},
+      {Display::Picture, kSkipInStep, false, kSkipInStep, false, 1, true, true},
+      {Display::NoWidth, kSkipSkipping, true, kSkipSkipping, true, 1, true, false},
+      {Display::Closed, kSkipSkipping, true, kSkipSkipping, true, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.display) << " state " << c.state << " skip " << c.skip);
+    open();
+    if (c.display == Display::NoWidth) GPUwriteStatus(0x07000000u | 256u << 10 | 16u);
+    else program(0x01, 240);
+    if (c.display == Display::Closed) GPUclose();
+    fill(0, 0, 320, 240, kPsxRed);
+    pacing.FrameSkipState = c.state;
+    pacing.skipFlag = c.skip;
+    pacing.skippedFrames = 1;
+    pacing.skipKeyFlag = false;
+    SIM_SetKeyDown(PLAT_VK_SHIFT, true);
+    frame_present();
+    SIM_SetKeyDown(PLAT_VK_SHIFT, false);
+    EXPECT_EQ(pacing.FrameSkipState, c.stateAfter);
+    EXPECT_EQ(pacing.skipFlag, c.skipAfter);
+    EXPECT_EQ(pacing.skippedFrames, c.countAfter);
+    EXPECT_EQ(pacing.skipKeyFlag, c.keyAfter);
+    EXPECT_EQ(client_pixel(10, 10), c.shown ? k565Red : 0u);
+    GPUclose();
+    displayState = DisplayState{};
+    fill(0, 0, 320, 240, 0);
+  }
+}
+
 TEST_F(PresentationTest, ShiftIsSampledAtEveryPresentation) {
   show(0x01, 240);
   SIM_SetKeyDown(PLAT_VK_SHIFT, true);

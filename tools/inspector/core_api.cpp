@@ -13,6 +13,7 @@
 #include "GPU/display_state.h"
 #include "GPU/gp0_commands.h"
 #include "GPU/gpu.h"
+#include "GPU/pacing.h"
 #include "GPUEmu/gpuemu.h"
 #include "GPUEmu/pixel_format.h"
 #include "platform/platform.h"
@@ -149,7 +150,7 @@ void play_list_packet(const ListPacket& p) {
   for (uint32_t i = 0; i < p.size; ++i) packetList[1 + i] = ram[display_list::word_after(p.pos, i)];
   api.dmaChain(packetList, 0);
   const uint8_t command = uint8_t(packetList[1] >> 24);
-  log_command(uint32_t(gp0_op(command)), pacing.skipFlag && !gp0_skip_safe(command) ? 2u : 1u, packetList + 1,
+  log_command(uint32_t(gp0_op(command)), frame_skip_drops(command) ? 2u : 1u, packetList + 1,
               p.size);
 }
 

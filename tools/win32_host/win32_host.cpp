@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "GPU/exports.h"
 #include "GPU/identification.h"
 #include "GPU/present.h"
 #include "POS/bmp.h"
 #include "POS/pos.h"
 #include "POS/vga.h"
 #include "platform/host.h"
+#include "tools/plugin_api.h"
 #include "tools/replay/replay.h"
 
 namespace {
@@ -74,23 +74,6 @@ void check_no_boxes() {
   for (size_t i = boxesOnPurpose; i < boxes.size(); ++i)
     std::printf("     message box \"%s\": \"%s\"\n", boxes[i].caption.c_str(), one_line(boxes[i].text).c_str());
   check(boxes.size() == boxesOnPurpose, "no message box from the plugin");
-}
-
-struct Export {
-  const char* name;
-  int32_t ordinal;
-};
-constexpr Export kExports[] = {
-    {"CVNgetLibType", 2},   {"CVNgetLibName", 3},  {"CVNgetLibVersion", 4}, {"GPUinit", 5},
-    {"GPUshutdown", 6},     {"GPUopen", 7},        {"GPUclose", 8},         {"GPUconfigure", 9},
-    {"GPUabout", 10},       {"GPUtest", 11},       {"GPUwriteData", 12},    {"GPUwriteStatus", 13},
-    {"GPUreadData", 14},    {"GPUreadStatus", 15}, {"GPUdmaChain", 16},     {"GPUgetMode", 17},
-    {"GPUsetMode", 18},     {"GPUupdateLace", 19}, {"GPUgetUserData", 20},
-};
-
-template <class Fn>
-Fn symbol(HostLibrary library, const char* name) {
-  return reinterpret_cast<Fn>(HOST_Symbol(library, name));
 }
 
 // The test picture: eight bars of pure colours, full levels in the top half and half levels
@@ -157,48 +140,22 @@ void clear_client(PlatWindow window) {
 // A whole run through the plugin's exports
 // ---------------------------------------------------------------------------------------
 
-struct Plugin {
-  decltype(&GPUinit) init;
-  decltype(&GPUshutdown) shutdown;
-  decltype(&GPUopen) open;
-  decltype(&GPUclose) close;
-  decltype(&GPUwriteStatus) writeStatus;
-  decltype(&GPUwriteData) writeData;
-  decltype(&GPUdmaChain) dmaChain;
-  decltype(&GPUupdateLace) updateLace;
-  decltype(&GPUgetUserData) getUserData;
-};
-
-Plugin bind(HostLibrary library) {
-  return Plugin{symbol<decltype(&GPUinit)>(library, "GPUinit"),
-                symbol<decltype(&GPUshutdown)>(library, "GPUshutdown"),
-                symbol<decltype(&GPUopen)>(library, "GPUopen"),
-                symbol<decltype(&GPUclose)>(library, "GPUclose"),
-                symbol<decltype(&GPUwriteStatus)>(library, "GPUwriteStatus"),
-                symbol<decltype(&GPUwriteData)>(library, "GPUwriteData"),
-                symbol<decltype(&GPUdmaChain)>(library, "GPUdmaChain"),
-                symbol<decltype(&GPUupdateLace)>(library, "GPUupdateLace"),
-                symbol<decltype(&GPUgetUserData)>(library, "GPUgetUserData")};
-}
-
-bool bound(const Plugin& p) {
-  return p.init && p.shutdown && p.open && p.close && p.writeStatus && p.writeData && p.dmaChain && p.updateLace &&
-         p.getUserData;
+// Every export of the library bound into `p`, as the check `what`; the names it lacks are
+// printed.
+bool bind_checked(HostLibrary library, PluginExports& p, const char* what) {
+  const std::vector<std::string> missing =
+      bind_exports([library](const char* name) { return HOST_Symbol(library, name); }, p);
+  for (const std::string& name : missing) std::printf("     no export %s\n", name.c_str());
+  check(missing.empty(), what);
+  return missing.empty();
 }
 
 // The settings a user would choose for this: a window, the picture at its own size, no
 // limiter and no frame skip (so that no display list of the scene is skipped).
-void write_settings() {
-  PlatKey key = PLAT_RegCreate(kConfigKey);
-  check(key != nullptr, "settings key created");
-  if (!key) return;
-  const struct {
-    const char* name;
-    uint32_t value;
-  } values[] = {{"Start Full-screen", 0}, {"Enable VSync", 0}, {"Enable Frame-skip", 0}, {"Enable FPS Display", 0},
-                {"Blit Mode", 3}};
-  for (const auto& v : values) PLAT_RegSetDword(key, v.name, v.value);
-  PLAT_RegClose(key);
+void write_run_settings() {
+  constexpr PluginSetting kRun[] = {{"Start Full-screen", 0}, {"Enable VSync", 0}, {"Enable Frame-skip", 0},
+                                    {"Enable FPS Display", 0}, {"Blit Mode", 3}};
+  check(write_settings(kRun), "settings key created");
 }
 
 // The scene, 320 x 240, drawn into both display buffers (rows 0 and 256) so that flipping
@@ -249,7 +206,7 @@ Levels scene_levels(int32_t x, int32_t y) {
 // The console's image of its RAM, with the display list of one buffer.
 std::vector<uint32_t> ram(2 * 1024 * 1024 / 4);
 
-void draw_buffer(const Plugin& p, uint32_t top) {
+void draw_buffer(const PluginExports& p, uint32_t top) {
   // A fill and an upload word by word through the data port.
   p.writeData(0x02000000u | kBackground);
   p.writeData(top << 16);
@@ -280,7 +237,7 @@ void draw_buffer(const Plugin& p, uint32_t top) {
 }
 
 // Shows the other buffer: a moved display start presents a frame.
-void flip(const Plugin& p) {
+void flip(const PluginExports& p) {
   static uint32_t top = 0;
   top = top ? 0 : 256;
   p.writeStatus(0x05000000u | top << 10);
@@ -392,7 +349,7 @@ void check_snapshot(const char* name) {
 }
 
 // The console's display programming: reset, display on, start, 240 lines, 320 wide.
-void program_display(const Plugin& p) {
+void program_display(const PluginExports& p) {
   for (uint32_t word : {0x00000000u, 0x03000000u, 0x05000000u, 0x07000000u | 256u << 10 | 16u, 0x08000001u})
     p.writeStatus(word);
   HOST_PumpMessages();
@@ -432,8 +389,7 @@ int doubled_scene_errors(const std::vector<uint32_t>& rgb, bool notices) {
   return scene_errors(rgb, 2 * kSceneW, 2, notices);
 }
 
-void whole_run(HostLibrary library) {
-  const Plugin p = bind(library);
+void whole_run(const PluginExports& p) {
   PlatWindow window = HOST_CreateWindow("Lumevo run", 60, 60, 400, 300);
   check(window != nullptr, "window of the run");
   if (!window) return;
@@ -559,7 +515,7 @@ void whole_run(HostLibrary library) {
 
 // A frame as a game makes it: a vertical blank (with VSync, held to the frame period), the
 // scene into both buffers, the display start moved.
-void game_frame(const Plugin& p) {
+void game_frame(const PluginExports& p) {
   p.updateLace();
   draw_buffer(p, 0);
   draw_buffer(p, 256);
@@ -569,14 +525,14 @@ void game_frame(const Plugin& p) {
 // With frame skip on, the lists that follow a late blank are not drawn and their frame is not
 // presented, but the frame after a skipped one always is: of two frames in a row one at least
 // presents the whole scene, and the screen keeps the last one presented.
-void game_frames(const Plugin& p) {
+void game_frames(const PluginExports& p) {
   game_frame(p);
   game_frame(p);
 }
 
 // A 24-bit picture for the PSX plane at row `top`: the test picture at twice its size, 320 x
 // 240 pixels of three bytes, red first, each channel its level times 8.
-void upload_picture24(const Plugin& p, uint32_t top) {
+void upload_picture24(const PluginExports& p, uint32_t top) {
   p.writeData(0xA0000000u);
   p.writeData(top << 16);
   p.writeData(uint32_t(kSceneH) << 16 | uint32_t(kSceneW * 3 / 2));
@@ -615,9 +571,8 @@ int doubled_picture24_errors(const std::vector<uint32_t>& rgb, bool notices) {
 // programmed, the scene on the screen, F8 and the snapshot, the 24-bit picture, F6 to the
 // window and back, GPUclose and GPUshutdown.
 void fullscreen_run(HostLibrary library) {
-  const Plugin p = bind(library);
-  check(bound(p), "the exports of a run");
-  if (!bound(p)) return;
+  PluginExports p{};
+  if (!bind_checked(library, p, "the exports of a run")) return;
   if (PlatKey key = PLAT_RegOpen(kConfigKey)) {
     PLAT_RegClose(key);
     HOST_RegDeleteKey(kConfigKey);
@@ -690,36 +645,27 @@ void fullscreen_run(HostLibrary library) {
 // the windowed run.
 void windowed_checks(HostLibrary plugin) {
   // Every export by name, at its ordinal.
-  for (const Export& e : kExports) {
+  for_each_export([plugin](const auto& e) {
     void* byName = HOST_Symbol(plugin, e.name);
     void* byOrdinal = HOST_SymbolByOrdinal(plugin, e.ordinal);
     char what[96];
     std::snprintf(what, sizeof what, "export %s at ordinal %d", e.name, int(e.ordinal));
     check(byName != nullptr && byName == byOrdinal, what);
-  }
+  });
   check(HOST_SymbolByOrdinal(plugin, 1) == nullptr, "ordinal 1 unused");
 
   // Identification and the calls that work before a display exists.
-  const auto libName = symbol<decltype(&CVNgetLibName)>(plugin, "CVNgetLibName");
-  const auto libType = symbol<decltype(&CVNgetLibType)>(plugin, "CVNgetLibType");
-  const auto libVersion = symbol<decltype(&CVNgetLibVersion)>(plugin, "CVNgetLibVersion");
-  const auto test = symbol<decltype(&GPUtest)>(plugin, "GPUtest");
-  const auto init = symbol<decltype(&GPUinit)>(plugin, "GPUinit");
-  const auto shutdown = symbol<decltype(&GPUshutdown)>(plugin, "GPUshutdown");
-  const auto readStatus = symbol<decltype(&GPUreadStatus)>(plugin, "GPUreadStatus");
-  const auto getUserData = symbol<decltype(&GPUgetUserData)>(plugin, "GPUgetUserData");
-  check(libName && libType && libVersion && test && init && shutdown && readStatus && getUserData,
-        "the exports before a run");
-  if (!libName || !libType || !libVersion || !test || !init || !shutdown || !readStatus || !getUserData) return;
-  check(std::strcmp(libName(), "Orvelle Software Rendering Driver") == 0, "CVNgetLibName");
-  check(libType() == 2, "CVNgetLibType");
-  check(libVersion() == kLibraryVersion, "CVNgetLibVersion");
-  check(test() == 0, "GPUtest");
-  write_settings();
-  check(init() == 0, "GPUinit");
-  check(readStatus() == 0xF4000000u, "GPUreadStatus after GPUinit");
+  PluginExports p{};
+  if (!bind_checked(plugin, p, "the exports before a run")) return;
+  check(std::strcmp(p.libName(), "Orvelle Software Rendering Driver") == 0, "CVNgetLibName");
+  check(p.libType() == 2, "CVNgetLibType");
+  check(p.libVersion() == kLibraryVersion, "CVNgetLibVersion");
+  check(p.test() == 0, "GPUtest");
+  write_run_settings();
+  check(p.init() == 0, "GPUinit");
+  check(p.readStatus() == 0xF4000000u, "GPUreadStatus after GPUinit");
   uint32_t out = 7;
-  check(getUserData(3, &out, nullptr) == 0 && out == 7, "GPUgetUserData of an unknown type");
+  check(p.getUserData(3, &out, nullptr) == 0 && out == 7, "GPUgetUserData of an unknown type");
 
   // A windowed display on a real window, through the display modules.
   PlatWindow window = HOST_CreateWindow("Lumevo test host", 40, 40, 400, 300);
@@ -786,9 +732,9 @@ void windowed_checks(HostLibrary plugin) {
   check(vga_ccbuffer.surface == nullptr && VGA_Screen.width == 0, "display released");
   HOST_DestroyWindow(window);
 
-  whole_run(plugin);
-  check(shutdown() == 0, "GPUshutdown");
-  check(shutdown() == 0, "GPUshutdown again");
+  whole_run(p);
+  check(p.shutdown() == 0, "GPUshutdown");
+  check(p.shutdown() == 0, "GPUshutdown again");
 }
 
 int usage() {

@@ -8,20 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "GPU/exports.h"
+#include "tools/plugin_api.h"
 #include "tools/trace/trace.h"
 
-struct ReplayApi {
-  void(GPU_CALL* writeData)(uint32_t);
-  uint32_t(GPU_CALL* readData)();
-  void(GPU_CALL* writeStatus)(uint32_t);
-  uint32_t(GPU_CALL* readStatus)();
-  uint32_t(GPU_CALL* getMode)();
-  void(GPU_CALL* setMode)(uint32_t);
-  int32_t(GPU_CALL* dmaChain)(uint32_t*, uint32_t);
-  void(GPU_CALL* updateLace)();
-  int32_t(GPU_CALL* getUserData)(int32_t, uint32_t*, void*);
-
+// The plugin's exports (a replay calls those of the ports and the vertical blank) and the
+// host's side.
+struct ReplayApi : PluginExports {
   // Host side: a key-down message to the host window, the held modifiers, and a hook after
   // every vertical blank (frame numbers count from 1).
   void (*keyDown)(uint32_t key);

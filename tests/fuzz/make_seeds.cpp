@@ -233,7 +233,7 @@ Stream trim_uploads(const Stream& s) {
     }
     if (packetLeft == 0) {
       command = uint8_t(c.value >> 24);
-      packetLeft = gp0CommandTable.size[command];
+      packetLeft = gp0_packet_words(command);
       packetLeft -= packetLeft != 0;
     } else if (--packetLeft == 0 && command == 0xA0) {
       const int32_t w = int16_t(c.value), h = int16_t(c.value >> 16);

@@ -117,11 +117,11 @@ void end_port_command() {
 // One word to the data port; true when it ended a command.
 bool port_word(uint32_t word) {
   api.writeData(word);
-  switch (port.word(word)) {
+  switch (port.word(word).role) {
     case trace::PortCommands::Role::Dropped: return false;
     case trace::PortCommands::Role::Pixel: break;
     case trace::PortCommands::Role::Start:
-      portOp = uint32_t(gp0_op(port.command));
+      portOp = uint32_t(gp0_op(port.command()));
       portWordCount = 0;
       portCommandOpen = true;
       [[fallthrough]];
@@ -130,7 +130,7 @@ bool port_word(uint32_t word) {
       portWords[portWordCount++] = word;
       break;
   }
-  if (!portCommandOpen || port.expected != 0 || (port.routed && port.uploadLeft > 0)) return false;
+  if (!portCommandOpen || port.packet_open() || port.uploading()) return false;
   end_port_command();
   return true;
 }
@@ -139,7 +139,7 @@ bool port_word(uint32_t word) {
 // parameter 0, or a transfer mode without the upload bit) ends there: the words after it
 // are commands again. True when it did.
 bool end_stopped_upload() {
-  if (!portCommandOpen || port.expected != 0 || port.routed) return false;
+  if (!portCommandOpen || port.packet_open() || port.uploading()) return false;
   end_port_command();
   return true;
 }
@@ -149,6 +149,7 @@ void play_list_packet(const ListPacket& p) {
   for (uint32_t i = 0; i < p.size; ++i) packetList[1 + i] = ram[display_list::word_after(p.pos, i)];
   api.dmaChain(packetList, 0);
   const uint8_t command = uint8_t(packetList[1] >> 24);
+  port.packet(command, packetList + 1);
   log_command(uint32_t(gp0_op(command)), pacing.skipFlag && !gp0_skip_safe(command) ? 2u : 1u, packetList + 1,
               p.size);
 }
@@ -159,7 +160,7 @@ void begin_list(uint32_t address) {
   listPackets.clear();
   listNext = 0;
   display_list::walk_packets(
-      ram.data(), address, [](uint8_t command) { return uint32_t(gp0CommandTable.size[command]); },
+      ram.data(), address, [](uint8_t command) { return uint32_t(gp0_packet_words(command)); },
       [](uint32_t pos, uint8_t, uint32_t size) { listPackets.push_back({pos, size}); });
   packetList[0] = display_list::kEnd;
   api.dmaChain(packetList, 0);
@@ -198,7 +199,10 @@ int32_t play() {
         port.gp1(r.value);
         if (end_stopped_upload()) return kCommandPlayed;
         break;
-      case trace::Type::ReadData: mismatches += api.readData() != r.value; break;
+      case trace::Type::ReadData:
+        mismatches += api.readData() != r.value;
+        port.read_data();
+        break;
       case trace::Type::ReadStatus: mismatches += api.readStatus() != r.value; break;
       case trace::Type::GetMode: mismatches += api.getMode() != r.value; break;
       case trace::Type::SetMode:

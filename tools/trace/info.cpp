@@ -1,5 +1,6 @@
-// The trace summary. GP0 packets are delimited by the plugin's own command rows and GP1 display
-// requests decoded as the plugin decodes them, so the counts and modes are what the plugin saw.
+// The trace summary. GP0 packets are cut by the plugin's own assembler (port_commands.h) and GP1
+// display requests decoded as the plugin decodes them, so the counts and modes are what the
+// plugin saw.
 #include "tools/trace/info.h"
 
 #include <cinttypes>
@@ -66,6 +67,7 @@ bool info(const std::string& path, std::string& out, std::string& error, size_t 
         anySet = display_request(r.value, requested) || anySet;
         port.gp1(r.value);
         break;
+      case Type::ReadData: port.read_data(); break;
       case Type::SetMode: port.set_mode(r.value); break;
       case Type::RamWrite: ramBytes += r.count; break;
       case Type::VBlank:

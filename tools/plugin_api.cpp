@@ -17,10 +17,11 @@ std::vector<std::string> bind_exports(const ExportLookup& lookup, PluginExports&
   return missing;
 }
 
-std::array<PluginSetting, 4> replay_settings(bool fullScreen, bool vsync) {
+std::array<PluginSetting, 5> replay_settings(bool fullScreen, bool vsync) {
   return {{{"Start Full-screen", fullScreen ? 1u : 0u},
            {"Enable Frame-skip", 0},
            {"Blit Mode", 0},
+           {"Enable FPS Display", 0},
            {"Enable VSync", vsync ? 1u : 0u}}};
 }
 

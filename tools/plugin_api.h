@@ -120,9 +120,10 @@ struct PluginSetting {
 };
 
 // The settings a replay runs with: windowed unless `fullScreen`, stretch, no frame skip (what
-// is drawn must not depend on how fast the machine runs), VSync as asked. Each is written
-// whatever its value: the registry keeps what an earlier run left.
-std::array<PluginSetting, 4> replay_settings(bool fullScreen, bool vsync);
+// is drawn must not depend on how fast the machine runs), no statistics drawn over the picture
+// (its screenshots must not depend on what the user last chose), VSync as asked. Each is
+// written whatever its value: the registry keeps what an earlier run left.
+std::array<PluginSetting, 5> replay_settings(bool fullScreen, bool vsync);
 
 // Writes the values into the plugin's settings key (GPU/present.h), the key created if
 // needed, through the platform's registry; false, and nothing written, when the key cannot be

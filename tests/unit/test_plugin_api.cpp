@@ -103,6 +103,7 @@ TEST(ReplaySettings, ThePluginReadsThemOverWhatAnEarlierRunLeft) {
     SIM_RegSet(kConfigKey, "Enable VSync", c.vsync ? 0 : 1);
     SIM_RegSet(kConfigKey, "Enable Frame-skip", 1);
     SIM_RegSet(kConfigKey, "Blit Mode", 3);
+    SIM_RegSet(kConfigKey, "Enable FPS Display", 1);
     EXPECT_TRUE(write_settings(replay_settings(c.fullScreen, c.vsync)));
     GpuConfig read{};
     EXPECT_EQ(config_load(&read), 0);
@@ -110,6 +111,7 @@ TEST(ReplaySettings, ThePluginReadsThemOverWhatAnEarlierRunLeft) {
     EXPECT_EQ(read.enableVSync, c.vsync ? 1 : 0);
     EXPECT_EQ(read.enableFrameSkip, 0);
     EXPECT_EQ(read.blitMode, 0);
+    EXPECT_EQ(read.enableFpsDisplay, 0);
     EXPECT_EQ(SIM_InvalidHandleCalls(), 0);
   }
 }

@@ -21,7 +21,7 @@ struct HostSettings {
 };
 
 // The replay's settings written (replay_settings in tools/plugin_api.h: windowed unless asked,
-// VSync as asked; none with `defaults`), a window of the host's, the exports and the host's
+// no statistics, VSync as asked; none with `defaults`), a window of the host's, the exports and the host's
 // hooks bound into `api` (keys, modifiers, the message pump after each blank, the polygon
 // count where the host sees it), then GPUinit and GPUopen. `library` is the DLL's path
 // (absolute, or from the current folder), read by the Win32 host only. Prints one line naming

@@ -19,19 +19,76 @@ void mismatch(ReplayStats& s, uint64_t index, const char* what, uint32_t got, ui
   s.firstMismatches.push_back(line);
 }
 
+// The plugin's polygon count across presentations: one (inside a GP1 write or a blank) resets
+// it, so what it had counted before each such call is taken.
+struct Polygons {
+  const ReplayApi& api;
+  uint32_t pending = 0;
+
+  template <class Call>
+  void around_presentation(Call&& call) {
+    const uint32_t before = api.polygons ? api.polygons() : 0;
+    call();
+    if (api.polygons && api.polygons() < before) pending += before;
+  }
+  uint64_t total() const { return pending + (api.polygons ? api.polygons() : 0); }
+};
+
 }  // namespace
+
+bool Recording::open(const std::string& path, std::string& error) {
+  gpudump::Format format = gpudump::Format::Unknown;
+  if (!gpudump::sniff(path, format, error)) return false;
+  isDump = format == gpudump::Format::Dump;
+  if (isDump) return dump.open(path, error) && dump.check(error);
+  return trace.open(path, error) && trace.check(error);
+}
+
+ReplayStats replay(Recording& r, const ReplayApi& api) { return r.isDump ? replay(r.dump, api) : replay(r.trace, api); }
+
+ReplayStats replay(gpudump::Reader& d, const ReplayApi& api) {
+  ReplayStats s;
+  Polygons polygons{api};
+  const auto start = std::chrono::steady_clock::now();
+  gpudump::Record r;
+  while (d.next(r)) {
+    switch (gpudump::Packet(r.type)) {
+      case gpudump::Packet::Gp0:
+        for (uint32_t k = 0; k < r.words; ++k) {
+          const uint32_t word = d.word();
+          if (!d.error().empty()) break;
+          api.writeData(word);
+        }
+        break;
+      case gpudump::Packet::Gp1:
+        for (uint32_t k = 0; k < r.words; ++k) {
+          const uint32_t word = d.word();
+          if (!d.error().empty()) break;
+          polygons.around_presentation([&] { api.writeStatus(word); });
+        }
+        break;
+      case gpudump::Packet::VBlank:
+        polygons.around_presentation([&] { api.updateLace(); });
+        ++s.frames;
+        if (api.afterFrame) api.afterFrame(s.frames);
+        break;
+      case gpudump::Packet::Discard: case gpudump::Packet::ReadBack:
+        for (uint32_t k = 0; k < r.value; ++k) api.readData();
+        break;
+      default: break;
+    }
+  }
+  s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  s.error = d.error();
+  s.polygons = polygons.total();
+  return s;
+}
 
 ReplayStats replay(trace::Reader& t, const ReplayApi& api) {
   ReplayStats s;
   std::vector<uint32_t> ram(trace::kRamBytes / 4, 0);
-  uint32_t pendingPolygons = 0;
-  // A presentation (inside a GP1 write or a blank) resets the plugin's polygon count; take
-  // what it had counted before each such call.
-  const auto around_presentation = [&](auto&& call) {
-    const uint32_t before = api.polygons ? api.polygons() : 0;
-    call();
-    if (api.polygons && api.polygons() < before) pendingPolygons += before;
-  };
+  Polygons polygons{api};
+  const auto around_presentation = [&](auto&& call) { polygons.around_presentation(call); };
 
   const auto start = std::chrono::steady_clock::now();
   trace::Record r;
@@ -71,7 +128,7 @@ ReplayStats replay(trace::Reader& t, const ReplayApi& api) {
   }
   s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   s.error = t.error();
-  s.polygons = pendingPolygons + (api.polygons ? api.polygons() : 0);
+  s.polygons = polygons.total();
   return s;
 }
 
@@ -169,9 +226,9 @@ bool parse_options(int argc, char** argv, ReplayOptions& options) {
   return !(options.fullScreen && options.defaults);
 }
 
-bool check_and_enter(const char* tool, const std::string& tracePath, const ReplayOptions& options, trace::Reader& t) {
+bool check_and_enter(const char* tool, const std::string& tracePath, const ReplayOptions& options, Recording& t) {
   std::string error;
-  if (!t.open(tracePath, error) || !t.check(error)) {
+  if (!t.open(tracePath, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
   }

@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
 #include "tools/replay/plugin_host.h"
+#include "tools/trace/gpudump.h"
 #include "tools/trace/port_commands.h"
 #include "tools/trace/trace.h"
 
@@ -38,6 +39,13 @@ LumevoRange scratch[3];
 // The loaded trace: its own copy of the bytes, which the reader reads in place.
 std::vector<uint8_t> traceBytes;
 trace::Reader reader;
+// Or a GPU dump, told by the first bytes: its reader, and where the player stands inside a
+// port packet (the words left, and which port they go to).
+gpudump::Reader dumpReader;
+bool isDump = false;
+uint32_t dumpWordsLeft = 0;
+bool dumpWordsToPort1 = false;
+std::string headerText;
 bool traceLoaded = false;
 std::string traceError;
 uint32_t frameSnapshots = 0;
@@ -167,6 +175,52 @@ void begin_list(uint32_t address) {
 
 constexpr int32_t kCommandPlayed = 2;
 
+// The end of playing: 0 at the end of the recording, -1 on a fault, which unloads it.
+int32_t stopped(const std::string& error) {
+  if (!error.empty()) {
+    traceError = error;
+    traceLoaded = false;
+    return -1;
+  }
+  return 0;
+}
+
+// A dump's packets, as the replay tools play them, cut at the same points as a trace's
+// records: port 0 words one by one, port 1 words, a blank, reads with nothing to compare.
+int32_t play_dump() {
+  for (;;) {
+    if (dumpWordsLeft > 0) {
+      const uint32_t word = dumpReader.word();
+      if (!dumpReader.error().empty()) break;
+      --dumpWordsLeft;
+      if (!dumpWordsToPort1) {
+        if (port_word(word)) return kCommandPlayed;
+        continue;
+      }
+      api.writeStatus(word);
+      port.gp1(word);
+      if (end_stopped_upload()) return kCommandPlayed;
+      continue;
+    }
+    gpudump::Record r;
+    if (!dumpReader.next(r)) break;
+    switch (gpudump::Packet(r.type)) {
+      case gpudump::Packet::Gp0: case gpudump::Packet::Gp1:
+        dumpWordsLeft = r.words;
+        dumpWordsToPort1 = r.type == uint8_t(gpudump::Packet::Gp1);
+        break;
+      case gpudump::Packet::VBlank:
+        lumevo_vblank();
+        return 1;
+      case gpudump::Packet::Discard: case gpudump::Packet::ReadBack:
+        for (uint32_t i = 0; i < r.value; ++i) api.readData();
+        break;
+      default: break;
+    }
+  }
+  return stopped(dumpReader.error());
+}
+
 // The one record player: plays until the end of a GP0 command (2), a blank (1), the end of
 // the trace (0) or a fault (-1).
 int32_t play() {
@@ -174,6 +228,7 @@ int32_t play() {
     if (traceError.empty()) traceError = "no trace loaded";
     return -1;
   }
+  if (isDump) return play_dump();
   for (;;) {
     if (listNext < listPackets.size()) {
       play_list_packet(listPackets[listNext++]);
@@ -218,12 +273,7 @@ int32_t play() {
       case trace::Type::Modifiers: api.modifiers(uint8_t(r.value)); break;
     }
   }
-  if (!reader.error().empty()) {
-    traceError = reader.error();
-    traceLoaded = false;
-    return -1;
-  }
-  return 0;
+  return stopped(reader.error());
 }
 
 const char* const kOpNames[] = {
@@ -360,10 +410,38 @@ uint8_t* lumevo_trace_reserve(uint32_t size) {
 
 namespace {
 
+// What the page's header shows of the recording: its format and, for a dump, the
+// information packets, one "name: value" line each.
+void describe() {
+  headerText.clear();
+  if (!isDump) {
+    headerText = "format: Lumevo GPU trace version " + std::to_string(trace::kVersion) + "\n";
+    return;
+  }
+  const gpudump::Summary& s = dumpReader.summary();
+  headerText = s.form == gpudump::HeaderForm::Standard
+                   ? "format: GPU dump version 1 revision " + std::to_string(s.revision) + "\n"
+                   : std::string("format: GPU dump version 1 (DuckStation's header)\n");
+  if (dumpReader.compression() != trace::Compression::None)
+    headerText += std::string("compression: ") + trace::compression_name(dumpReader.compression()) + "\n";
+  if (s.gpuVersion) {
+    const char* name = gpudump::gpu_version_name(s.gpuVersion);
+    headerText += "GPU: " + (*name ? std::string(name) : "unknown (" + std::to_string(s.gpuVersion) + ")") + "\n";
+  }
+  if (!s.gameId.empty()) headerText += "game ID: " + s.gameId + "\n";
+  if (!s.videoFormat.empty()) headerText += "video format: " + s.videoFormat + "\n";
+  for (const std::string& c : s.comments) headerText += "comment: " + c + "\n";
+  if (s.fieldPackets)
+    headerText += "interlace fields: " + std::to_string(s.fieldPackets) + " packets, the first field " +
+                  std::to_string(s.firstField) + "\n";
+}
+
 // The check of the source just opened, and the player before its first record.
 int32_t start_playing() {
-  traceLoaded = reader.check(traceError);
+  traceLoaded = isDump ? dumpReader.check(traceError) : reader.check(traceError);
+  describe();
   wordsLeft = 0;
+  dumpWordsLeft = 0;
   atFrameStart = true;
   listPackets.clear();
   listNext = 0;
@@ -373,7 +451,11 @@ int32_t start_playing() {
 }  // namespace
 
 int32_t lumevo_trace_check() {
-  reader.open(traceBytes.data(), traceBytes.size());
+  isDump = gpudump::format_of(traceBytes.data(), traceBytes.size()) == gpudump::Format::Dump;
+  if (isDump)
+    dumpReader.open(traceBytes.data(), traceBytes.size());
+  else
+    reader.open(traceBytes.data(), traceBytes.size());
   traceError.clear();
   return start_playing();
 }
@@ -382,17 +464,22 @@ int32_t lumevo_trace_open(const char* path) {
   traceLoaded = false;
   std::vector<uint8_t>().swap(traceBytes);
   traceError.clear();
-  if (!reader.open(path, traceError)) return -1;
+  gpudump::Format format = gpudump::Format::Unknown;
+  if (!gpudump::sniff(path, format, traceError)) return -1;
+  isDump = format == gpudump::Format::Dump;
+  if (!(isDump ? dumpReader.open(path, traceError) : reader.open(path, traceError))) return -1;
   return start_playing();
 }
 
+const char* lumevo_trace_header() { return headerText.c_str(); }
+
 const char* lumevo_trace_error() { return traceError.c_str(); }
 
-double lumevo_trace_offset() { return double(reader.offset()); }
+double lumevo_trace_offset() { return double(isDump ? dumpReader.offset() : reader.offset()); }
 
 int32_t lumevo_trace_resume() {
-  if (reader.reposition()) return 0;
-  traceError = reader.error();
+  if (isDump ? dumpReader.reposition() : reader.reposition()) return 0;
+  traceError = isDump ? dumpReader.error() : reader.error();
   traceLoaded = false;
   return -1;
 }

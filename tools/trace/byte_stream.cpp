@@ -130,36 +130,43 @@ bool ByteSource::fail(const std::string& what) {
   return false;
 }
 
-// Appends the next piece of the file (or memory) to the unread input, moved to the front.
-bool ByteSource::fill_input() {
+// Up to `n` bytes of the file (or memory) itself; 0 at its end (inputEnded_) or on a fault.
+size_t ByteSource::read_input(uint8_t* out, size_t n) {
+  size_t got = 0;
+  if (file_) {
+    got = std::fread(out, 1, n, file_);
+    if (got == 0 && std::ferror(file_)) return fail("read error in " + path_), 0;
+  } else if (memory_) {
+    got = std::min(n, memorySize_ - memoryAt_);
+    std::memcpy(out, memory_ + memoryAt_, got);
+    memoryAt_ += got;
+  }
+  fileRead_ += got;
+  if (got == 0) inputEnded_ = true;
+  return got;
+}
+
+// Appends the next piece of the input to what is unread of it, moved to the front; at most
+// `limit` bytes in all.
+bool ByteSource::fill_input(size_t limit) {
   if (inAt_ > 0) {
     std::memmove(input_.data(), input_.data() + inAt_, inEnd_ - inAt_);
     inEnd_ -= inAt_;
     inAt_ = 0;
   }
-  size_t got = 0;
-  const size_t room = input_.size() - inEnd_;
-  if (file_) {
-    got = std::fread(input_.data() + inEnd_, 1, room, file_);
-    if (got == 0 && std::ferror(file_)) return fail("read error in " + path_);
-  } else if (memory_) {
-    got = std::min(room, memorySize_ - memoryAt_);
-    std::memcpy(input_.data() + inEnd_, memory_ + memoryAt_, got);
-    memoryAt_ += got;
-  }
-  inEnd_ += got;
-  fileRead_ += got;
-  if (got == 0) inputEnded_ = true;
-  return true;
+  inEnd_ += read_input(input_.data() + inEnd_, std::min(limit, input_.size()) - inEnd_);
+  return error_.empty();
 }
 
 size_t ByteSource::read(uint8_t* out, size_t n) {
   if (!error_.empty() || n == 0) return 0;
   if (!started_) {
     started_ = true;
-    // Enough of the file to tell its compression, however it comes in pieces.
+    // Enough of the file to tell its compression, however it comes in pieces, and no more: an
+    // uncompressed file is read straight into the reader's buffer, so that the reader sees
+    // the file as it is when each piece is read (one cut after its check is met there).
     while (inEnd_ < sizeof kXzMagic && !inputEnded_)
-      if (!fill_input()) return 0;
+      if (!fill_input(sizeof kXzMagic)) return 0;
     compression_ = compression_of(input_.data(), inEnd_);
     if (!can_decompress(compression_))
       return fail(std::string("offset 0: a ") + compression_name(compression_) +
@@ -197,16 +204,16 @@ size_t ByteSource::read(uint8_t* out, size_t n) {
   return got;
 }
 
+// The first bytes read to tell the compression, then the input itself.
 size_t ByteSource::read_raw(uint8_t* out, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    if (inAt_ == inEnd_) {
-      if (inputEnded_ || !fill_input() || inAt_ == inEnd_) break;
-    }
-    const size_t piece = std::min(n - done, inEnd_ - inAt_);
-    std::memcpy(out + done, input_.data() + inAt_, piece);
-    inAt_ += piece;
-    done += piece;
+  const size_t first = std::min(n, inEnd_ - inAt_);
+  std::memcpy(out, input_.data() + inAt_, first);
+  inAt_ += first;
+  size_t done = first;
+  while (done < n && !inputEnded_) {
+    const size_t got = read_input(out + done, n - done);
+    if (got == 0) break;
+    done += got;
   }
   return done;
 }
@@ -216,7 +223,7 @@ size_t ByteSource::read_zstd(uint8_t* out, size_t n) {
   auto* d = static_cast<ZSTD_DStream*>(decoder_);
   size_t done = 0;
   while (done < n) {
-    if (inAt_ == inEnd_ && !inputEnded_ && !fill_input()) break;
+    if (inAt_ == inEnd_ && !inputEnded_ && !fill_input(input_.size())) break;
     // A whole frame decoded and nothing after it: the end.
     if (inAt_ == inEnd_ && inputEnded_ && streamEnded_) break;
     ZSTD_inBuffer in{input_.data(), inEnd_, inAt_};
@@ -246,7 +253,7 @@ size_t ByteSource::read_xz(uint8_t* out, size_t n) {
   auto* s = static_cast<lzma_stream*>(decoder_);
   size_t done = 0;
   while (done < n && !streamEnded_) {
-    if (inAt_ == inEnd_ && !inputEnded_ && !fill_input()) break;
+    if (inAt_ == inEnd_ && !inputEnded_ && !fill_input(input_.size())) break;
     s->next_in = input_.data() + inAt_;
     s->avail_in = inEnd_ - inAt_;
     s->next_out = out + done;

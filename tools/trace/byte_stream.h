@@ -59,7 +59,8 @@ class ByteSource {
   size_t read_raw(uint8_t* out, size_t n);
   size_t read_zstd(uint8_t* out, size_t n);
   size_t read_xz(uint8_t* out, size_t n);
-  bool fill_input();
+  size_t read_input(uint8_t* out, size_t n);
+  bool fill_input(size_t limit);
   void end_decoder();
   bool fail(const std::string& what);
 

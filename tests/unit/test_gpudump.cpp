@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -317,15 +318,17 @@ TEST(GpuDump, SinkAndSourceRoundTrip) {
     ASSERT_TRUE(sink.write(bytes.data(), 1000));
     ASSERT_TRUE(sink.write(bytes.data() + 1000, bytes.size() - 1000));
     ASSERT_TRUE(sink.finish());
-    trace::ByteSource source;
-    ASSERT_TRUE(source.open(path, error)) << error;
-    std::vector<uint8_t> back(bytes.size() + 10);
-    size_t got = 0;
-    for (size_t n; (n = source.read(back.data() + got, std::min<size_t>(4099, back.size() - got))) > 0;) got += n;
-    EXPECT_EQ(source.error(), "");
-    EXPECT_EQ(source.compression(), c);
-    back.resize(got);
-    EXPECT_EQ(back, bytes) << trace::compression_name(c);
+    {  // closed before the file is removed (Windows keeps an open file)
+      trace::ByteSource source;
+      ASSERT_TRUE(source.open(path, error)) << error;
+      std::vector<uint8_t> back(bytes.size() + 10);
+      size_t got = 0;
+      for (size_t n; (n = source.read(back.data() + got, std::min<size_t>(4099, back.size() - got))) > 0;) got += n;
+      EXPECT_EQ(source.error(), "");
+      EXPECT_EQ(source.compression(), c);
+      back.resize(got);
+      EXPECT_EQ(back, bytes) << trace::compression_name(c);
+    }
     std::filesystem::remove(path);
   }
 }
@@ -361,15 +364,16 @@ TEST(GpuDump, ExportWritesWhatThePluginTakes) {
     EXPECT_NE(report.find("dropped, records the format cannot hold: 1 status read, 1 mode write, 1 key down"),
               std::string::npos) << report;
 
-    gpudump::Reader reader(7);
-    ASSERT_TRUE(reader.open(out, error)) << error;
-    ASSERT_TRUE(reader.check(error)) << error;
-    EXPECT_EQ(reader.summary().form, form);
-    EXPECT_EQ(reader.summary().gpuVersion, 2u);
-    ASSERT_EQ(reader.summary().comments.size(), 1u);
-    EXPECT_EQ(reader.summary().comments[0].rfind("Lumevo ", 0), 0u);
+    auto reader = std::make_unique<gpudump::Reader>(7);  // closed before the file is removed
+    ASSERT_TRUE(reader->open(out, error)) << error;
+    ASSERT_TRUE(reader->check(error)) << error;
+    EXPECT_EQ(reader->summary().form, form);
+    EXPECT_EQ(reader->summary().gpuVersion, 2u);
+    ASSERT_EQ(reader->summary().comments.size(), 1u);
+    EXPECT_EQ(reader->summary().comments[0].rfind("Lumevo ", 0), 0u);
     calls.clear();
-    const ReplayStats s = replay(reader, logging_api());
+    const ReplayStats s = replay(*reader, logging_api());
+    reader.reset();
     EXPECT_EQ(s.error, "");
     EXPECT_EQ(calls, join({words("D", {0xA0000000u, 0, 0x00010004u, 0x11112222u}), words("S", {0x04000000u}),
                            words("D", {0x02010203u, 0, 0x00010001u, 0xE1000005u}), words("S", {0x04000002u}),

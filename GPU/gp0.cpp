@@ -1,10 +1,13 @@
-// The GP0 data port: the command table (built from the rows of GPU/gp0_commands.h), the
-// word-at-a-time packet assembler, the display-list walker and its frame-skip filter.
+// GP0 commands: the command table (built from the rows of GPU/gp0_commands.h) and the
+// display-list walker, which asks the frame skip (pacing.h) whether the list's frame is drawn
+// and which packets a skipped one still runs. The data port's words reach the table through
+// the assembler of GPU/data_port.h (GPUwriteData, in transfer.cpp).
 #include <cstring>
 
 #include "GPU/exports.h"
 #include "GPU/gp0_commands.h"
 #include "GPU/gpu.h"
+#include "GPU/pacing.h"
 #include "GPUEmu/gpuemu.h"
 #include "GPUEmu/poly.h"
 
@@ -46,70 +49,13 @@ constexpr Gp0CommandTable build_table() {
   Gp0CommandTable t{};
   for (int c = 0; c < 256; ++c) t.handler[c] = gp0_nop;
   for (const Gp0CommandRow& row : kGp0CommandRows)
-    for (int c = row.first; c <= row.last; ++c) {
-      t.size[c] = row.size;
-      t.handler[c] = handler_of(row.op);
-    }
+    for (int c = row.first; c <= row.last; ++c) t.handler[c] = handler_of(row.op);
   return t;
 }
-
-constexpr bool is_skip_safe(int c) { return c == 0x02 || c == 0x80 || c == 0xA0 || c == 0xC0 || (c >= 0xE1 && c <= 0xE6); }
-
-constexpr auto build_skip_safe() {
-  struct { bool safe[256]; } t{};
-  for (int c = 0; c < 256; ++c) t.safe[c] = is_skip_safe(c);
-  return t;
-}
-constexpr auto kSkipSafe = build_skip_safe();
 
 }  // namespace
 
 constinit Gp0CommandTable gp0CommandTable = build_table();
-
-bool gp0_skip_safe(uint8_t command) { return kSkipSafe.safe[command]; }
-
-void gp0_assemble(uint32_t word) {
-  CommandPacket& p = ports.commandPacket;
-  if (p.expected == 0) {
-    const uint8_t command = uint8_t(word >> 24);
-    const uint8_t size = gp0CommandTable.size[command];
-    if (size == 0) return;
-    p.command = command;
-    p.expected = size;
-    p.buffer[0] = word;
-    p.collected = 1;
-  } else {
-    p.buffer[p.collected++] = word;
-  }
-  if (p.collected == p.expected) {
-    // Reset first: a handler that opens an upload gets the very next word as data.
-    p.expected = 0;
-    p.collected = 0;
-    gp0CommandTable.handler[p.command](p.buffer);
-  }
-}
-
-void GPU_CALL GPUwriteData(uint32_t word) {
-  ports.lastDataWord = word;
-  if ((ports.TransferMode & kTransferUpload) && transfer_upload_word(word)) return;
-  gp0_assemble(word);
-}
-
-void frame_skip_decide() {
-  if (pacing.skipKeyFlag) {
-    pacing.skipFlag = true;
-    pacing.FrameSkipState = kSkipLate;
-  } else if (pacing.FrameSkipState == kSkipLate) {
-    if (pacing.skippedFrames != 0) {
-      pacing.FrameSkipState = kSkipInStep;
-      pacing.skippedFrames = 0;
-      pacing.skipFlag = false;
-    } else {
-      pacing.FrameSkipState = kSkipSkipping;
-      pacing.skipFlag = true;
-    }
-  }
-}
 
 // The walk and its cutting into packets follow display_list.h.
 int32_t GPU_CALL GPUdmaChain(uint32_t* baseAddrL, uint32_t addr) {
@@ -118,9 +64,9 @@ int32_t GPU_CALL GPUdmaChain(uint32_t* baseAddrL, uint32_t addr) {
 
   const uint32_t* ram = baseAddrL;
   display_list::walk_packets(
-      ram, addr, [](uint8_t command) { return uint32_t(gp0CommandTable.size[command]); },
+      ram, addr, [](uint8_t command) { return uint32_t(gp0_packet_words(command)); },
       [ram](uint32_t pos, uint8_t command, uint32_t size) {
-        if (pacing.skipFlag && !kSkipSafe.safe[command]) return;
+        if (frame_skip_drops(command)) return;
         if (pos + size <= kHostRamWords) {
           gp0CommandTable.handler[command](ram + pos);
         } else {

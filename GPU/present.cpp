@@ -8,6 +8,7 @@
 
 #include "GPU/display_state.h"
 #include "GPU/gpu.h"
+#include "GPU/pacing.h"
 #include "GPU/present.h"
 #include "GPU/present_internal.h"
 #include "GPUEmu/gpuemu.h"
@@ -75,10 +76,8 @@ void fit_window(int32_t width, int32_t height) {
   PlatRect client{};
   PLAT_WindowGetClientRect(window, &client);
   if (client.right - client.left == width && client.bottom - client.top == height) return;
-  PlatRect frame{0, 0, width, height};
-  PLAT_WindowAdjustRect(window, &frame);
-  PLAT_WindowSetPos(window, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                    PLAT_SWP_NOMOVE | PLAT_SWP_NOZORDER | PLAT_SWP_NOACTIVATE);
+  const PlatRect frame = VGA_WindowRectFor(window, width, height);
+  PLAT_WindowSetPos(window, 0, 0, frame.right, frame.bottom, PLAT_SWP_NOMOVE | PLAT_SWP_NOZORDER | PLAT_SWP_NOACTIVATE);
 }
 
 // One frame: the source rectangle of the video memory it copies, the screen or client
@@ -178,16 +177,11 @@ void blit_frame(const FrameCopy& f) {
   copy_frame(psxPlane24, f, kRowPixels24, kPlaneHeight);
 }
 
-// Counts the frame, and ends a frame skipped for lateness: the next list is drawn, and the
-// count of skipped frames keeps the next late one from being skipped too.
+// Counts the frame, and tells the frame skip that a frame reached its picture.
 void end_frame() {
   poly_counter = 0;
   ++presenter.frameCount;
-  if (pacing.FrameSkipState == kSkipSkipping) {
-    pacing.FrameSkipState = kSkipInStep;
-    pacing.skipFlag = false;
-    ++pacing.skippedFrames;
-  }
+  frame_skip_end_frame();
 }
 
 }  // namespace
@@ -281,7 +275,7 @@ bool frame_housekeeping() {
   }
   // A snapshot of a skipped frame would show the frame before it: it waits
   // (PresentationTest.ASkippedFrameEndsAtThePresentationAndBlitsNothing).
-  if (presentState.pendingSnapshot && !pacing.skipFlag) {
+  if (presentState.pendingSnapshot && !frame_skipped()) {
     snapshot_write(displayState.current.is24Bit);
     presentState.pendingSnapshot = false;
   }
@@ -289,7 +283,7 @@ bool frame_housekeeping() {
     clear_output();
     presentState.clearRequest = false;
   }
-  pacing.skipKeyFlag = key_down(PLAT_VK_SHIFT);
+  frame_skip_sample_key(key_down(PLAT_VK_SHIFT));
   return !VGA_IsFullScreen() && key_down(PLAT_VK_CONTROL);
 }
 
@@ -306,9 +300,7 @@ void frame_present() {
   const bool fullScreen = VGA_IsFullScreen();
   if (!fullScreen) fit_window(frame.outWidth, frame.outHeight);
   const uint32_t t = sample_frame_rate();
-  // A skipped frame leaves the last picture on the output; the whole-VRAM view shows anyway.
-  const bool shown = !pacing.skipFlag || wholeVram;
-  if (shown && (!fullScreen || set_full_screen_mode(frame))) blit_frame(frame);
+  if (frame_shown(wholeVram) && (!fullScreen || set_full_screen_mode(frame))) blit_frame(frame);
 
   osd_draw(t, presenter.frameRate, presenter.frameCount);
   vram_lock();

@@ -31,7 +31,8 @@ extern Bitmap vramBitmap;
 // What every primitive draws through: none until the display is first opened, then
 // vramBitmap. Primitives draw nothing while it is none or has no pixels.
 extern const Bitmap* drawTarget;
-// The array as published to the data ports by vram_lock, or none.
+// The array while vram_lock has it published, or none; read by nothing of the plugin (why
+// it stays: at its definition in vram.cpp).
 extern uint16_t* psxVramPixels;
 // Set by GPUEMU_VramInit, cleared by GPUEMU_VramRelease.
 extern bool vramPlanesReady;

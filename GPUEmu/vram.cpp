@@ -11,6 +11,17 @@
 alignas(64) uint16_t psxVram[kVramPixels];
 Bitmap vramBitmap;
 const Bitmap* drawTarget = nullptr;
+// Published by vram_lock (at GPUinit, GPUopen, a restore and after every blit) and withdrawn
+// by vram_unlock (for the blit, at GPUclose, and while a minimised or hidden window has the
+// display given up). Nothing of the plugin reads it: the ports, the rasteriser, the blit and
+// the snapshot address psxVram and vramBitmap directly. No host reads it either: the DLL's
+// export table names functions only, and the native library, which shows every global by
+// default, promises none of them. The pair stays for the tests, which read it as the mark of
+// where a run stands: how far an open got (test_lifecycle), a minimised window and its
+// restore (test_window_hooks), the presentation's hand-back (test_present), the lock refused
+// before the planes are set up (test_vram); and uploads and copies made while it is
+// withdrawn must reach the array all the same (test_transfer, test_fill), the case that
+// docs/behaviour-at-the-edges.md names.
 uint16_t* psxVramPixels = nullptr;
 bool vramPlanesReady = false;
 

@@ -26,18 +26,10 @@ void report(VgaSite site, PlatResult result) { POS_Error(kVgaModule, site, DD_Er
 // Full screen: a bare visible window over the mode. Window: a normal framed window at the
 // top-left corner whose client area is width x height.
 void set_window_frame(int32_t width, int32_t height) {
-  if (fullScreen) {
-    PLAT_WindowSetStyle(vgaWindow, PLAT_WS_VISIBLE);
-    PLAT_WindowSetPos(vgaWindow, 0, 0, width, height, PLAT_SWP_NOZORDER);
-    return;
-  }
-  PLAT_WindowSetStyle(vgaWindow, PLAT_WS_VISIBLE | PLAT_WS_OVERLAPPEDWINDOW);
-  PLAT_WindowSetPos(vgaWindow, 0, 0, width, height, PLAT_SWP_NOOWNERZORDER | PLAT_SWP_NOZORDER);
-  PlatRect client{};
-  PLAT_WindowGetClientRect(vgaWindow, &client);
-  const int32_t cw = client.right - client.left, ch = client.bottom - client.top;
-  if (cw != width || ch != height)
-    PLAT_WindowSetPos(vgaWindow, 0, 0, 2 * width - cw, 2 * height - ch, PLAT_SWP_NOOWNERZORDER | PLAT_SWP_NOZORDER);
+  PLAT_WindowSetStyle(vgaWindow, fullScreen ? PLAT_WS_VISIBLE : PLAT_WS_VISIBLE | PLAT_WS_OVERLAPPEDWINDOW);
+  const PlatRect frame = VGA_WindowRectFor(vgaWindow, width, height);
+  PLAT_WindowSetPos(vgaWindow, 0, 0, frame.right, frame.bottom,
+                    fullScreen ? PLAT_SWP_NOZORDER : PLAT_SWP_NOOWNERZORDER | PLAT_SWP_NOZORDER);
 }
 
 }  // namespace
@@ -160,6 +152,13 @@ int VGA_SetFullScreen(bool on) {
   fullScreen = previous;
   VGA_DisplayRelease();
   return VGA_DisplaySet(requestedWidth, requestedHeight, requestedDepth) == 0 ? 0 : -1;
+}
+
+PlatRect VGA_WindowRectFor(PlatWindow window, int32_t width, int32_t height) {
+  PlatRect frame{0, 0, width, height};
+  // A rectangle that cannot be worked out stays the client area's own.
+  if (!fullScreen) PLAT_WindowAdjustRect(window, &frame);
+  return PlatRect{0, 0, frame.right - frame.left, frame.bottom - frame.top};
 }
 
 void VGA_ClearClient() {

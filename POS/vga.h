@@ -27,6 +27,11 @@ bool VGA_IsFullScreen();
 // Switches an open display between window and full screen, falling back to the mode in force
 // when the switch fails; before a display exists it only records the mode. 0 or -1.
 int VGA_SetFullScreen(bool on);
+// The window rectangle, at the screen's origin, whose client area (the drawing area) is
+// width x height: in full screen the bare window over the mode is that area itself; in a
+// window the frame of the window's style, extended style and menu goes around it. The
+// windowed set-up and the fitting of the window to each picture both size the window by it.
+PlatRect VGA_WindowRectFor(PlatWindow window, int32_t width, int32_t height);
 // Windowed display only: fills the display window's client area on the primary surface with
 // black, through the clipper. A display layer that keeps its own copy of the primary surface
 // never sees a fill through the window's device context, and would go on showing the old

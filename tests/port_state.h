@@ -3,6 +3,7 @@
 #pragma once
 
 #include "GPU/gpu.h"
+#include "GPU/pacing.h"
 
 inline void reset_ports() {
   ports = {};

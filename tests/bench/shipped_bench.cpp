@@ -160,6 +160,52 @@ Workload small_triangles(const char* id, const char* label, double target, bool 
   return {id, label, Workload::Primitives, target, 1, 2, words, 256};
 }
 
+// A game frame's small primitives at one 320 x 240 drawing area: textured and Gouraud-shaded
+// textured triangles and quads of 8 to 64 pixels (the texture mode mostly 4-bit, some 8- and
+// 15-bit; raw and modulated; a few semi-transparent), a few 8 x 8 sprites and a 64 x 32 fill
+// (a panel: the frame's clear is the fill workload's). Shapes and places come from a fixed
+// seed, so every run draws the same. The drawing area is the whole plane again at the end.
+Workload mixed_small() {
+  uint32_t seed = 12345;
+  const auto next = [&](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return int((seed >> 8) % uint32_t(n));
+  };
+  std::vector<uint32_t> words = {0xE3000000u, 0xE4000000u | 319 | (239u << 10), 0x02402010u, xy(128, 192), xy(64, 32)};
+  int primitives = 1;
+  const auto colour = [&] { return uint32_t(0x404040 + next(0x808080)); };
+  const auto texture_mode = [&] {
+    const int r = next(8);
+    return r < 5 ? 0 : r < 7 ? 1 : 2;
+  };
+  for (int i = 0; i < 240; ++i) {
+    const bool quadrilateral = next(5) < 2, gouraud = next(3) == 0;
+    // Raw or modulated, one in eight semi-transparent.
+    uint32_t command = (quadrilateral ? 0x2C : 0x24) | (gouraud ? 0x10 : 0) | (next(8) == 0 ? 2 : 0);
+    if (!gouraud && next(2)) command |= 1;
+    // A triangle of legs a and b has about a * b / 2 pixels, a quad a * b: 8 to 64 either way.
+    const int a = quadrilateral ? 3 + next(6) : 4 + next(8), b = quadrilateral ? 3 + next(6) : 4 + next(8);
+    const int x = next(320 - a), y = next(240 - b), u = next(256 - a), v = next(256 - b);
+    const int px[4] = {x, x + a, x, x + a}, py[4] = {y, y, y + b, y + b};
+    const int pu[4] = {u, u + a, u, u + a}, pv[4] = {v, v, v + b, v + b};
+    const uint32_t high[4] = {kClut, page(texture_mode()), 0, 0};
+    words.push_back((command << 24) | colour());
+    for (int k = 0; k < (quadrilateral ? 4 : 3); ++k) {
+      if (gouraud && k > 0) words.push_back(colour());
+      words.push_back(xy(px[k], py[k]));
+      words.push_back(uv(pu[k], pv[k], high[k]));
+    }
+    ++primitives;
+  }
+  words.push_back(0xE1000000u | page(0));
+  for (int i = 0; i < 8; ++i) {
+    words.insert(words.end(), {0x75808080u, xy(next(312), next(232)), uv(next(248), next(248), kClut)});
+    ++primitives;
+  }
+  words.insert(words.end(), {0xE3000000u, 0xE4000000u | 1023 | (511u << 10)});
+  return {"mixed_small", "mixed small primitives (a game frame's)", Workload::Primitives, 0, 1, 2, words, primitives};
+}
+
 // 256 raw 4-bit 16 x 16 sprites (the page of the drawing mode) on a 320 x 240 screen.
 Workload sprites() {
   std::vector<uint32_t> words = {0xE1000000u | page(0)};
@@ -198,6 +244,7 @@ std::vector<Workload> workloads() {
   w.push_back(small_triangles("small_flat", "small flat triangles 10x10", 14, false));
   w.push_back(small_triangles("small_4bit", "small 4-bit textured triangles 10x10", 6, true));
   w.push_back(lines());
+  w.push_back(mixed_small());
   w.push_back({"fill", "fill 1024x512", Workload::Pixels, 0.8, 1024.0 * 512, 2,
                {0x02804020u, xy(0, 0), xy(1024, 512)}, 1});
   w.push_back({"copy", "VRAM copy 256x256 (both planes)", Workload::Pixels, 0.6, kQuadPixels, 4,

@@ -65,7 +65,8 @@ class PresentTest : public ::testing::Test {
     SIM_RegSet(kConfigKey, "Enable Frame-skip", uint32_t(s.enableFrameSkip));
     SIM_RegSet(kConfigKey, "Enable FPS Display", uint32_t(s.enableFpsDisplay));
     SIM_RegSet(kConfigKey, "Blit Mode", uint32_t(s.blitMode));
-    gpuConfig = GpuConfig{s.startFullScreen, s.enableVSync, s.enableFrameSkip, s.enableFpsDisplay, s.blitMode};
+    gpuConfig = GpuConfig{.startFullScreen = s.startFullScreen, .enableVSync = s.enableVSync, .enableFrameSkip = s.enableFrameSkip,
+                          .enableFpsDisplay = s.enableFpsDisplay, .blitMode = s.blitMode};
   }
 
   // GPUinit and GPUopen on the host window with these settings; no message expected.

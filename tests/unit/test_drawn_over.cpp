@@ -11,29 +11,20 @@
 
 namespace {
 
-void upload(int x, int y, int w, int h, const std::function<uint16_t(int, int)>& pixel) {
-  send({0xA0000000u, xy(x, y), xy(w, h)});
-  std::vector<uint16_t> p;
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) p.push_back(pixel(i, j));
-  if (p.size() % 2) p.push_back(0);
-  for (size_t i = 0; i < p.size(); i += 2) GPUwriteData(uint32_t(p[i]) | (uint32_t(p[i + 1]) << 16));
-}
-
 // Distinct non-zero PSX pixels.
 uint16_t texel(int i, int j) { return uint16_t(0x0421 + i * 37 + j * 1009) & 0x7FFF; }
 uint16_t entry(int k) { return uint16_t(0x1000 + k * 0x0843); }
 
 // A 15-bit page at (512, 0) whose texel (u, v) is texel(u, v).
 constexpr uint32_t kPage15 = 8 | (2u << 7);
-void page15() { upload(512, 0, 128, 64, texel); }
+void page15() { upload_each(512, 0, 128, 64, texel); }
 // A 16-entry CLUT at (64, 100), entry k = entry(k), and a 4-bit page at (640, 0) whose row 0
 // holds the indices 0, 0, 1, 2, ..., 14: texel u takes entry u - 1.
 constexpr uint32_t kClutAt64x100 = (64 / 16) | (100u << 6);
 constexpr uint32_t kPage4 = 10;
 void clut_under_row_100() {
-  upload(64, 100, 16, 1, [](int k, int) { return entry(k); });
-  upload(640, 0, 4, 1, [](int p, int) {
+  upload_each(64, 100, 16, 1, [](int k, int) { return entry(k); });
+  upload_each(640, 0, 4, 1, [](int p, int) {
     uint16_t word = 0;
     for (int n = 0; n < 4; ++n) word = uint16_t(word | (std::max(4 * p + n - 1, 0) << (4 * n)));
     return word;

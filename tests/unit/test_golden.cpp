@@ -19,10 +19,6 @@ namespace {
 
 constexpr int kSceneWidth = 256, kSceneHeight = 128;
 
-uint16_t psx(uint32_t r, uint32_t g, uint32_t b, bool mask = false) {
-  return uint16_t(r | (g << 5) | (b << 10) | (mask ? 0x8000 : 0));
-}
-
 // Pages: 4-bit at column 512, 8-bit at 576, 15-bit at 640 (page words 8, 9, 10); a
 // 16-entry CLUT at row 480 and a 256-entry CLUT at row 481.
 constexpr uint32_t kPage4 = 8, kPage8 = 9 | (1u << 7), kPage15 = 10 | (2u << 7);
@@ -38,12 +34,6 @@ uint16_t clut256(uint32_t k) { return k == 0 ? 0 : psx(k & 31, (k >> 3) & 31, 31
 uint32_t index4(uint32_t u, uint32_t v) { return u == 0 || v == 0 ? 0 : ((u + v) >> 1) & 15; }
 uint32_t index8(uint32_t u, uint32_t v) { return u == 0 ? 0 : (u * 16 + v) & 255; }
 uint16_t direct(uint32_t u, uint32_t v) { return (u + v) % 5 == 0 ? 0 : psx(u, (v * 2) & 31, 31 - u, u & 4); }
-
-void upload(int x, int y, int w, int h, const std::vector<uint16_t>& pixels) {
-  send({0xA0000000u, xy(x, y), xy(w, h)});
-  for (size_t i = 0; i < pixels.size(); i += 2)
-    GPUwriteData(uint32_t(pixels[i]) | (i + 1 < pixels.size() ? uint32_t(pixels[i + 1]) << 16 : 0));
-}
 
 void upload_textures() {
   std::vector<uint16_t> c16(16), c256(256), t4(4 * 16), t8(8 * 16), t15(24 * 16);

@@ -16,20 +16,10 @@
 
 namespace {
 
-uint16_t psx(uint32_t r, uint32_t g, uint32_t b, bool mask = false) {
-  return uint16_t(r | (g << 5) | (b << 10) | (mask ? 0x8000 : 0));
-}
-
 // Texture pages: 4-bit at column 640, 8-bit at 704, 15-bit at 768 (page words 10, 11, 12);
 // a 16-entry CLUT at row 400 and a 256-entry CLUT at row 401.
 constexpr uint32_t kPage4 = 10, kPage8 = 11 | (1u << 7), kPage15 = 12 | (2u << 7);
 constexpr uint32_t kClut16 = 400u << 6, kClut256 = 401u << 6;
-
-void upload(int x, int y, int w, int h, const std::vector<uint16_t>& pixels) {
-  send({0xA0000000u, xy(x, y), xy(w, h)});
-  for (size_t i = 0; i < pixels.size(); i += 2)
-    GPUwriteData(uint32_t(pixels[i]) | (i + 1 < pixels.size() ? uint32_t(pixels[i + 1]) << 16 : 0));
-}
 
 void upload_textures() {
   // 16-entry CLUT: entry 0 transparent, then a ramp; odd entries carry the mask bit.

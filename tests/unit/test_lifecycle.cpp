@@ -113,7 +113,7 @@ TEST_F(LifecycleTest, AHostThatGoesOnAfterAFailedOpen) {
   };
   for (const Case& c : cases) {
     SIM_SetDesktop(1024, 768, c.desktop);
-    configure(Settings{c.startFullScreen});
+    configure(Settings{.startFullScreen = c.startFullScreen});
     ASSERT_EQ(GPUinit(), 0);
     if (c.op != SimDisplayOp::Count) SIM_InjectFault(c.op, PLAT_DDERR_GENERIC);
     EXPECT_EQ(GPUopen(window), -1) << c.what;
@@ -161,7 +161,7 @@ intptr_t PLAT_CALLBACK destroyed_on_resize(PlatWindow w, uint32_t message, uintp
 }
 
 TEST_F(LifecycleTest, AWindowWhoseProcedureCannotBeReadFailsTheOpen) {
-  configure(Settings{1});
+  configure(Settings{.startFullScreen = 1});
   ASSERT_EQ(GPUinit(), 0);
   PlatWindow doomed = SIM_CreateWindow("Doomed", PLAT_WS_VISIBLE | PLAT_WS_OVERLAPPEDWINDOW, 0, 0, 660, 520);
   PLAT_WindowSetProc(doomed, destroyed_on_resize);

@@ -100,6 +100,44 @@ TEST_F(PacingTest, LatenessIsMoreThanSixteenMilliseconds) {
   EXPECT_EQ(pacing.FrameSkipState, kSkipInStep);
 }
 
+// What one blank does to the frame-skip record: with frame skip on it judges the blank late
+// or in step, unless a frame is being skipped; a blank in step ends any skip but the key's,
+// a late one leaves the skip to the next list. Frame skip off, nothing changes. The count of
+// skipped frames is never the blank's.
+TEST_F(PacingTest, EachBlanksVerdictOnTheFrameSkipRecord) {
+  struct Case {
+    int32_t frameSkip;
+    int state;
+    bool key, skip;
+    uint32_t interval;
+    int stateAfter;
+    bool skipAfter;
+  } cases[] = {
+      {1, kSkipInStep, false, true, 10, kSkipInStep, false},    {1, kSkipLate, false, true, 10, kSkipInStep, false},
+      {1, kSkipInStep, false, false, 10, kSkipInStep, false},   {1, kSkipInStep, true, true, 10, kSkipInStep, true},
+      {1, kSkipInStep, false, true, 40, kSkipLate, true},       {1, kSkipLate, false, false, 40, kSkipLate, false},
+      {1, kSkipLate, true, true, 40, kSkipLate, true},          {1, kSkipSkipping, false, true, 10, kSkipSkipping, true},
+      {1, kSkipSkipping, false, true, 40, kSkipSkipping, true}, {0, kSkipInStep, false, true, 10, kSkipInStep, true},
+      {0, kSkipLate, false, true, 10, kSkipLate, true},         {0, kSkipInStep, false, false, 40, kSkipInStep, false},
+  };
+  gpuConfig.enableVSync = 0;
+  blank_at(10000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "frame skip " << c.frameSkip << " state " << c.state << " key " << c.key
+                                    << " skip " << c.skip << " after " << c.interval << " ms");
+    gpuConfig.enableFrameSkip = c.frameSkip;
+    pacing.FrameSkipState = c.state;
+    pacing.skipKeyFlag = c.key;
+    pacing.skipFlag = c.skip;
+    pacing.skippedFrames = 3;
+    blank_at(pacing.previousLaceTime + c.interval);
+    EXPECT_EQ(pacing.FrameSkipState, c.stateAfter);
+    EXPECT_EQ(pacing.skipFlag, c.skipAfter);
+    EXPECT_EQ(pacing.skipKeyFlag, c.key);
+    EXPECT_EQ(pacing.skippedFrames, 3);
+  }
+}
+
 // Both switches are on for any nonzero value, whatever its low byte: a registry value such as
 // 0x100 or a string read as its bytes counts as on.
 TEST_F(PacingTest, AnyNonzeroValueSwitchesLimiterAndSkipOn) {
@@ -129,7 +167,7 @@ TEST_F(PacingTest, AtTwentyMillisecondsFramesAlternateSkippedAndDrawn) {
 }
 
 TEST_F(PacingTest, WithFrameSkipOffLatenessNeverSkipsButShiftDoes) {
-  open(Settings{0, 1, 0});
+  open(Settings{.enableFrameSkip = 0});
   program(0x01, 240);
   blank_at(10000);
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(frame(40)) << i;
@@ -164,7 +202,7 @@ TEST_F(PacingTest, DrawingResumesAfterShiftIsReleasedWhileTheEmulationKeepsTime)
   // blanks in time must not leave the key's skip in force after that.
   for (int32_t frameSkip : {1, 0}) {
     SCOPED_TRACE(frameSkip);
-    open(Settings{0, 1, frameSkip});
+    open(Settings{.enableFrameSkip = frameSkip});
     program(0x01, 240);
     blank_at(10000);
     frame(10);

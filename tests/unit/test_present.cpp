@@ -57,7 +57,7 @@ TEST_F(PresentationTest, AFailedSetUpSaysSoAndLeavesTheDisplayClosed) {
 }
 
 TEST_F(PresentationTest, FullScreenSetUpClearsTheWholeScreen) {
-  configure(Settings{1});
+  configure(Settings{.startFullScreen = 1});
   ASSERT_EQ(GPUinit(), 0);
   SIM_SetTime(5000);
   ASSERT_EQ(GPUopen(window), 0);
@@ -118,7 +118,7 @@ TEST_F(PresentationTest, ScreensTheRasteriserCannotServeAreRefusedWithTheirMessa
 TEST_F(PresentationTest, AChangeOfDisplayTypeRebuildsTheDisplayPlane) {
   // Full screen on a card whose 16-bit modes are RGB565 and whose 24-bit modes want blue
   // lowest (drawn as RGB555): a 24-bit picture and back to 16 bits changes the type twice.
-  show(0x01, 240, Settings{1});
+  show(0x01, 240, Settings{.startFullScreen = 1});
   put_pixel(10, 10, kPsxRed);
   EXPECT_EQ(display_pixel(10, 10), k565Red);
   GPUwriteStatus(0x08000011);
@@ -152,7 +152,7 @@ TEST_F(PresentationTest, TheWindowFitsTheOutputSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "blit " << c.blitMode << " mode 0x" << std::hex << c.mode << std::dec << " "
                                     << c.lines << " lines");
-    show(c.mode, c.lines, Settings{0, 1, 1, 0, c.blitMode});
+    show(c.mode, c.lines, Settings{.blitMode = c.blitMode});
     EXPECT_EQ(client_width(), c.width);
     EXPECT_EQ(client_height(), c.height);
     GPUclose();
@@ -187,7 +187,7 @@ TEST_F(PresentationTest, APictureALittleHigherThanTheDrawingAreaShowsTheArea) {
       set_area(0, 100, 1023, 90);  // an area that ends above its start
       EXPECT_LE(drawState.areaRect.h, 0);
     }
-    show(0x01, 240, Settings{0, 1, 1, 0, 3});
+    show(0x01, 240, Settings{.blitMode = 3});
     EXPECT_EQ(client_height(), c.height);
     GPUclose();
     displayState = DisplayState{};
@@ -233,7 +233,7 @@ TEST_F(PresentationTest, FullScreenModesAndPositions) {
       {0x07, 240, 640, 480, 0, 0, 640, 480},   {0x06, 240, 640, 480, 64, 0, 512, 480},
       {0x01, 240, 640, 480, 0, 0, 640, 480},  // back from 800 x 600
   };
-  show(0x01, 240, Settings{1});
+  show(0x01, 240, Settings{.startFullScreen = 1});
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << c.mode);
     fill(0, 0, 640, 480, kPsxWhite);
@@ -259,7 +259,7 @@ TEST_F(PresentationTest, FullScreenModesAndPositions) {
 }
 
 TEST_F(PresentationTest, FullScreenAsksForTwentyFourBitsForA24BitPicture) {
-  show(0x11, 240, Settings{1});
+  show(0x11, 240, Settings{.startFullScreen = 1});
   EXPECT_EQ(presenter.lastRequestedDepth, 24);
   EXPECT_EQ(SIM_Screen().format.bpp, 24u);
   GPUwriteStatus(0x08000001);
@@ -271,7 +271,7 @@ TEST_F(PresentationTest, FullScreenAsksForTwentyFourBitsForA24BitPicture) {
 // display stays usable for snapshots, later 16-bit pictures and the way back to a window.
 TEST_F(PresentationTest, A24BitPictureOnACardWithoutItsModesGoesOnInTheModeInForce) {
   SIM_SetDisplayModes({});
-  show(0x01, 240, Settings{1});
+  show(0x01, 240, Settings{.startFullScreen = 1});
   ASSERT_EQ(SIM_Screen().width, 1024);
   fill(0, 0, 640, 480, 0xFFFF);  // bytes of 0xFF: 3-byte white pixels
   program(0x11, 240);
@@ -309,7 +309,7 @@ void put_pixel24(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
 }
 
 TEST_F(PresentationTest, A24BitPictureIsReadFromThePsxPlaneIn3BytePixels) {
-  open(Settings{0, 1, 1, 0, 3});
+  open(Settings{.blitMode = 3});
   put_pixel24(63, 20, 0x00, 0xF8, 0x00);
   put_pixel24(64, 20, 0xF8, 0x00, 0x00);
   put_pixel24(65, 20, 0x00, 0x00, 0xF8);
@@ -342,7 +342,7 @@ TEST_F(PresentationTest, CtrlShowsTheWholeDisplayPlaneAlsoWhileSkipping) {
 }
 
 TEST_F(PresentationTest, CtrlDoesNothingInFullScreen) {
-  show(0x01, 240, Settings{1});
+  show(0x01, 240, Settings{.startFullScreen = 1});
   SIM_SetKeyDown(PLAT_VK_CONTROL, true);
   EXPECT_FALSE(frame_housekeeping());
   frame_present();
@@ -354,7 +354,7 @@ TEST_F(PresentationTest, CtrlDoesNothingInFullScreen) {
 // ---------------------------------------------------------------------------------------
 
 TEST_F(PresentationTest, AnAreaPastTheLastRowShowsOnlyTheRowsInThePlane) {
-  open(Settings{0, 1, 1, 0, 3});
+  open(Settings{.blitMode = 3});
   fill(0, 400, 320, 112, kPsxRed);
   program(0x01, 240, 0, 400);
   EXPECT_EQ(client_height(), 240);
@@ -365,7 +365,7 @@ TEST_F(PresentationTest, AnAreaPastTheLastRowShowsOnlyTheRowsInThePlane) {
 }
 
 TEST_F(PresentationTest, A24BitAreaPastTheLastRowNeverShowsTheDisplayPlane) {
-  open(Settings{0, 1, 1, 0, 3});
+  open(Settings{.blitMode = 3});
   // The display plane's first rows would show as colour right under the PSX plane.
   for (uint32_t i = kDisplayPlaneOffset; i < kDisplayPlaneOffset + 200 * 1024; ++i) psxVram[i] = 0xFFFF;
   for (int y = 400; y < 512; ++y) put_pixel24(0, y, 0xF8, 0, 0);
@@ -376,7 +376,7 @@ TEST_F(PresentationTest, A24BitAreaPastTheLastRowNeverShowsTheDisplayPlane) {
 }
 
 TEST_F(PresentationTest, AnAreaPastTheLastColumnShowsOnlyTheColumnsInTheRow) {
-  open(Settings{0, 1, 1, 0, 3});
+  open(Settings{.blitMode = 3});
   fill(1000, 0, 24, 240, kPsxBlue);
   program(0x01, 240, 1000, 0);
   EXPECT_EQ(client_pixel(0, 10), k565Blue);
@@ -387,7 +387,7 @@ TEST_F(PresentationTest, AnAreaPastTheLastColumnShowsOnlyTheColumnsInTheRow) {
 
 TEST_F(PresentationTest, StartsAtTheFarEndsOfEveryRangeReadNothingOutsideTheArray) {
   for (int blitMode : {0, 3}) {
-    open(Settings{0, 1, 1, 0, blitMode});
+    open(Settings{.blitMode = blitMode});
     for (uint32_t mode : {0x01u, 0x11u, 0x03u, 0x13u, 0x07u}) {
       for (int startY : {0, 300, 511, 512, 900, 1023}) {
         for (int startX : {0, 700, 1020, 1023}) {
@@ -472,6 +472,56 @@ TEST_F(PresentationTest, ASkippedFrameEndsAtThePresentationAndBlitsNothing) {
   EXPECT_EQ(client_pixel(10, 10), k565Red);
 }
 
+// What one presentation does to the frame-skip record, SHIFT held throughout: it samples the
+// key and, once it gets as far as a picture, ends a frame skipped for lateness and counts it;
+// a frame skipped for the key (left late by the list) goes on, and so does one skipped for
+// lateness while the display has no width. A closed display presents nothing and touches
+// nothing. Only a frame that is not skipped is put on the output.
+TEST_F(PresentationTest, APresentationEndsOnlyALateFramesSkipAndOnlyOnceItReachesAPicture) {
+  enum class Display { Picture, NoWidth, Closed };
+  struct Case {
+    Display display;
+    int state;
+    bool skip;
+    int stateAfter;
+    bool skipAfter;
+    int countAfter;  // skipped frames, 1 before
+    bool keyAfter;
+    bool shown;
+  } cases[] = {
+      {Display::Picture, kSkipSkipping, true, kSkipInStep, false, 2, true, false},
+      {Display::Picture, kSkipLate, true, kSkipLate, true, 1, true, false},
+      {Display::Picture, kSkipInStep, true, kSkipInStep, true, 1, true, false},
+      {Display::Picture, kSkipLate, false, kSkipLate, false, 1, true, true},
+      {Display::Picture, kSkipInStep, false, kSkipInStep, false, 1, true, true},
+      {Display::NoWidth, kSkipSkipping, true, kSkipSkipping, true, 1, true, false},
+      {Display::Closed, kSkipSkipping, true, kSkipSkipping, true, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.display) << " state " << c.state << " skip " << c.skip);
+    open();
+    if (c.display == Display::NoWidth) GPUwriteStatus(0x07000000u | 256u << 10 | 16u);
+    else program(0x01, 240);
+    if (c.display == Display::Closed) GPUclose();
+    fill(0, 0, 320, 240, kPsxRed);
+    pacing.FrameSkipState = c.state;
+    pacing.skipFlag = c.skip;
+    pacing.skippedFrames = 1;
+    pacing.skipKeyFlag = false;
+    SIM_SetKeyDown(PLAT_VK_SHIFT, true);
+    frame_present();
+    SIM_SetKeyDown(PLAT_VK_SHIFT, false);
+    EXPECT_EQ(pacing.FrameSkipState, c.stateAfter);
+    EXPECT_EQ(pacing.skipFlag, c.skipAfter);
+    EXPECT_EQ(pacing.skippedFrames, c.countAfter);
+    EXPECT_EQ(pacing.skipKeyFlag, c.keyAfter);
+    EXPECT_EQ(client_pixel(10, 10), c.shown ? k565Red : 0u);
+    GPUclose();
+    displayState = DisplayState{};
+    fill(0, 0, 320, 240, 0);
+  }
+}
+
 TEST_F(PresentationTest, ShiftIsSampledAtEveryPresentation) {
   show(0x01, 240);
   SIM_SetKeyDown(PLAT_VK_SHIFT, true);
@@ -502,7 +552,7 @@ TEST_F(PresentationTest, TheEffectiveBlitMode) {
 }
 
 TEST_F(PresentationTest, AClearRequestBlackensTheClientAreaOrTheScreen) {
-  open(Settings{0, 1, 1, 0, 3});
+  open(Settings{.blitMode = 3});
   fill(0, 0, 320, 240, kPsxRed);
   program(0x01, 240);
   // Outside the picture, inside the client area.
@@ -518,7 +568,7 @@ TEST_F(PresentationTest, AClearRequestBlackensTheClientAreaOrTheScreen) {
   EXPECT_EQ(SIM_ScreenPixel(frame.right + 2, 10), 0xFFFFu);  // beside the window
 
   GPUclose();
-  show(0x01, 240, Settings{1});
+  show(0x01, 240, Settings{.startFullScreen = 1});
   SIM_FillScreen(0xFFFF);
   presentState.clearRequest = true;
   frame_housekeeping();

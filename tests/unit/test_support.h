@@ -68,6 +68,27 @@ inline void set_area(int left, int top, int right, int bottom) { send({area_star
 inline void set_offset(int x, int y) { send({offset_word(x, y)}); }
 inline void set_texpage(uint32_t word) { send({0xE1000000u | word}); }
 
+// A PSX pixel from its 5-bit levels and the mask bit.
+inline uint16_t psx(uint32_t r, uint32_t g, uint32_t b, bool mask = false) {
+  return uint16_t(r | (g << 5) | (b << 10) | (mask ? 0x8000 : 0));
+}
+// An image upload through the data port: the rectangle's pixels row by row, two to a word, the
+// last word's high half 0 when their count is odd.
+inline void upload(int x, int y, int w, int h, const std::vector<uint16_t>& pixels) {
+  send({0xA0000000u, xy(x, y), xy(w, h)});
+  for (size_t i = 0; i < pixels.size(); i += 2)
+    GPUwriteData(uint32_t(pixels[i]) | (i + 1 < pixels.size() ? uint32_t(pixels[i + 1]) << 16 : 0));
+}
+// The same, each pixel given by its column and row in the rectangle.
+template <class Pixel>
+void upload_each(int x, int y, int w, int h, const Pixel& pixel) {
+  std::vector<uint16_t> p;
+  p.reserve(size_t(w) * size_t(h));
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) p.push_back(pixel(i, j));
+  upload(x, y, w, h, p);
+}
+
 // The core as a test starts it: no message box echoed, the ports at their load-time state,
 // and the video memory reset for one display type. Nothing draws yet.
 inline void open_core(int displayType) {
@@ -134,7 +155,7 @@ class HandlerProbe {
  private:
   static void record(const uint32_t* packet) {
     const uint8_t command = uint8_t(packet[0] >> 24);
-    calls().push_back({command, std::vector<uint32_t>(packet, packet + gp0CommandTable.size[command]), packet});
+    calls().push_back({command, std::vector<uint32_t>(packet, packet + gp0_packet_words(command)), packet});
   }
   Gp0Handler saved_[256];
 };

@@ -80,6 +80,41 @@ TEST_F(VgaTest, WindowedSetUpSizesTheClientAreaAndClipsToTheWindow) {
   EXPECT_EQ(SIM_LiveClippers(), 1);
 }
 
+// The window rectangle for a client area: in a window it wraps the frame of whatever style
+// the window has, so that sizing the window by it gives exactly the client area asked for;
+// in full screen it is the area itself, whatever the style.
+TEST_F(VgaTest, TheWindowRectangleForAClientAreaFollowsTheStyle) {
+  struct Case {
+    uint32_t style;
+    bool fullScreen;
+    int32_t width, height;
+  } cases[] = {
+      {PLAT_WS_VISIBLE | PLAT_WS_OVERLAPPEDWINDOW, false, 640, 480}, {PLAT_WS_VISIBLE | PLAT_WS_OVERLAPPEDWINDOW, false, 256, 224},
+      {PLAT_WS_VISIBLE | PLAT_WS_BORDER, false, 320, 240},           {PLAT_WS_VISIBLE, false, 512, 480},
+      {PLAT_WS_VISIBLE | PLAT_WS_OVERLAPPEDWINDOW, true, 640, 480},  {PLAT_WS_VISIBLE, true, 800, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.style << std::dec << " full screen " << c.fullScreen);
+    VGA_SetFullScreen(c.fullScreen);
+    PLAT_WindowSetStyle(window, c.style);
+    const PlatRect frame = VGA_WindowRectFor(window, c.width, c.height);
+    EXPECT_EQ(frame.left, 0);
+    EXPECT_EQ(frame.top, 0);
+    if (c.fullScreen) {
+      // The set-up makes the window bare before sizing it by this.
+      EXPECT_EQ(frame.right, c.width);
+      EXPECT_EQ(frame.bottom, c.height);
+      continue;
+    }
+    PLAT_WindowSetPos(window, 0, 0, frame.right, frame.bottom, PLAT_SWP_NOMOVE | PLAT_SWP_NOZORDER);
+    int32_t cw = 0, ch = 0;
+    ASSERT_TRUE(SIM_WindowClientSize(window, &cw, &ch));
+    EXPECT_EQ(cw, c.width);
+    EXPECT_EQ(ch, c.height);
+  }
+  VGA_SetFullScreen(false);
+}
+
 TEST_F(VgaTest, FullScreenSetUpSetsTheModeAndClearsTheScreen) {
   open(640, 480, 16, true);
   EXPECT_TRUE(VGA_IsFullScreen());

@@ -148,7 +148,7 @@ TEST_F(WindowHookTest, MinimisingReleasesTheDisplayAndRestoringBringsItBack) {
 }
 
 TEST_F(WindowHookTest, HidingAndShowingDoTheSame) {
-  run_with_picture(Settings{0, 1, 1, 0, 3});
+  run_with_picture(Settings{.blitMode = 3});
   EXPECT_EQ(client_width(), 320);
   PLAT_WindowShow(window, PLAT_SW_HIDE);
   EXPECT_FALSE(presentState.displayOpen);
@@ -162,7 +162,7 @@ TEST_F(WindowHookTest, HidingAndShowingDoTheSame) {
 }
 
 TEST_F(WindowHookTest, AFullScreenDisplayComesBackInItsMode) {
-  run_with_picture(Settings{1});
+  run_with_picture(Settings{.startFullScreen = 1});
   GPUwriteStatus(0x08000041);  // 384 wide: 800 x 600
   ASSERT_EQ(SIM_Screen().width, 800);
   PLAT_WindowShow(window, PLAT_SW_MINIMIZE);
@@ -265,7 +265,7 @@ TEST_F(WindowHookTest, HotKeysSetTheirFlags) {
 }
 
 TEST_F(WindowHookTest, F7TwiceLeavesTheStatisticsAsTheyWereAndRequestsTwoClears) {
-  open(Settings{0, 1, 1, 1});
+  open(Settings{.enableFpsDisplay = 1});
   ASSERT_TRUE(presentState.statsDisplay);
   key(PLAT_VK_F7);
   EXPECT_FALSE(presentState.statsDisplay);
@@ -293,7 +293,7 @@ TEST_F(WindowHookTest, F9CyclesTheZoomModes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fullScreen << " from " << c.start);
-    open(Settings{c.fullScreen ? 1 : 0, 1, 1, 0, c.start});
+    open(Settings{.startFullScreen = c.fullScreen ? 1 : 0, .blitMode = c.start});
     EXPECT_EQ(presentState.blitMode, c.start);
     for (int32_t expected : c.sequence) {
       SIM_AdvanceTime(40);
@@ -309,7 +309,7 @@ TEST_F(WindowHookTest, F9CyclesTheZoomModes) {
 
 TEST_F(WindowHookTest, F9InAWindowAndInFullScreenAsTheUserSeesIt) {
   // 320 x 240 in a window from "interline": 1x1 shows the picture at its own size.
-  open(Settings{0, 1, 1, 0, 1});
+  open(Settings{.blitMode = 1});
   program(0x01, 240);
   key(PLAT_VK_F9);
   frame_present();

@@ -8,21 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "GPU/exports.h"
+#include "tools/plugin_api.h"
 #include "tools/trace/gpudump.h"
 #include "tools/trace/trace.h"
 
-struct ReplayApi {
-  void(GPU_CALL* writeData)(uint32_t);
-  uint32_t(GPU_CALL* readData)();
-  void(GPU_CALL* writeStatus)(uint32_t);
-  uint32_t(GPU_CALL* readStatus)();
-  uint32_t(GPU_CALL* getMode)();
-  void(GPU_CALL* setMode)(uint32_t);
-  int32_t(GPU_CALL* dmaChain)(uint32_t*, uint32_t);
-  void(GPU_CALL* updateLace)();
-  int32_t(GPU_CALL* getUserData)(int32_t, uint32_t*, void*);
-
+// The plugin's exports (a replay calls those of the ports and the vertical blank) and the
+// host's side.
+struct ReplayApi : PluginExports {
   // Host side: a key-down message to the host window, the held modifiers, and a hook after
   // every vertical blank (frame numbers count from 1).
   void (*keyDown)(uint32_t key);
@@ -56,10 +48,8 @@ struct Recording {
 // Plays the records from where the reader stands (after check() or rewind(), the first) to
 // the end of the trace.
 ReplayStats replay(trace::Reader& t, const ReplayApi& api);
-// Plays a dump's packets the same way: port 0 words through GPUwriteData, port 1 words
-// through GPUwriteStatus, a vertical blank as GPUupdateLace, a read (thrown away or read
-// back) as that many GPUreadData calls with nothing to compare; the state restore before the
-// trace begins is played too. Other packets carry nothing to play.
+// The same for a dump's packets, through the same calls (gpudump::Player): its reads are made
+// with nothing to compare.
 ReplayStats replay(gpudump::Reader& d, const ReplayApi& api);
 ReplayStats replay(Recording& r, const ReplayApi& api);
 

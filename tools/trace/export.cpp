@@ -2,8 +2,8 @@
 // plugin's display-list walk hands each packet straight to its handler: so a list's packets
 // must reach the port's assembler as whole commands, never as pixels of an image upload the
 // port has open. Where one is open (from the port, or opened by a list's own 0xA0 packet),
-// GP1 0x04 with parameter 0 stops it before the list's packet and parameter 2 takes it up
-// again after the list, which is what the plugin's transfer mode does on its own.
+// GP1 0x04 with parameter 0 stops it before the list's packet, and parameter 2 takes it up
+// again after the list where the plugin, playing the trace, is left uploading.
 #include "tools/trace/export.h"
 
 #include <cinttypes>
@@ -12,6 +12,7 @@
 
 #include "GPU/display_list.h"
 #include "GPU/gp0_commands.h"
+#include "tools/trace/player.h"
 #include "tools/trace/port_commands.h"
 #include "tools/trace/trace.h"
 
@@ -21,10 +22,11 @@ namespace {
 
 constexpr uint32_t kStopUpload = 0x04000000u, kResumeUpload = 0x04000002u;
 
-// The dump being written, and the data port's state as a player of it will have it.
+// The dump being written, with the data port as the plugin has it when it plays the trace
+// (`original`) and when it plays the dump (`port`): both the plugin's own port model.
 struct Out {
   gpudump::Writer writer;
-  PortCommands port;  // the words the dump sends to port 0, as the plugin's assembler cuts them
+  PortCommands original, port;
   uint64_t gp0Words = 0, gp1Words = 0, listWords = 0, bracketWords = 0, reads = 0, frames = 0;
   uint64_t listsInsideCommand = 0;
 
@@ -38,33 +40,73 @@ struct Out {
     writer.gp1(w);
     port.gp1(w);
   }
-  bool upload_open() const { return port.routed && port.uploadLeft > 0; }
+  void read() {
+    writer.read_back(1);
+    port.read_data();
+    original.read_data();
+  }
 
-  void display_list(const std::vector<uint32_t>& ram, uint32_t address) {
-    // The plugin's transfer mode after the list: set by the last of its packets that sets
-    // one (an upload or a download), else as before the list.
-    const bool openBefore = upload_open();
-    int lastTransfer = -1;
+  void display_list(const uint32_t* ram, uint32_t address) {
+    if (port.packet_open()) ++listsInsideCommand;
     bool stopped = false;
-    if (port.expected != 0) ++listsInsideCommand;
     display_list::walk_packets(
-        ram.data(), address, [](uint8_t command) { return uint32_t(gp0_packet_words(command)); },
-        [&](uint32_t pos, uint8_t command, uint32_t size) {
-          if (upload_open()) {
+        ram, address, [](uint8_t command) { return uint32_t(gp0_packet_words(command)); },
+        [&](uint32_t pos, uint8_t, uint32_t size) {
+          if (port.uploading()) {
             gp1(kStopUpload);
             ++bracketWords;
             stopped = true;
           }
           for (uint32_t i = 0; i < size; ++i) gp0(ram[display_list::word_after(pos, i)]);
           listWords += size;
-          if (command == 0xA0 || command == 0xC0) lastTransfer = command;
         });
-    const bool openAfter = lastTransfer == 0xA0 || (lastTransfer < 0 && openBefore);
-    if (stopped && openAfter && !upload_open()) {
+    original.list(ram, address);
+    // The upload the plugin is left with after the list, taken up again in the dump.
+    if (stopped && original.uploading() && !port.uploading()) {
       gp1(kResumeUpload);
       ++bracketWords;
     }
   }
+};
+
+// The trace's calls, as the one player makes them, written to the dump; those it cannot hold
+// counted by record type.
+struct ExportCalls : Visitor {
+  Out& out;
+  uint64_t dropped[kTypeSlots] = {}, ramWrites = 0, lists = 0;
+
+  explicit ExportCalls(Out& o) : out(o) {}
+  void write_data(uint32_t word) override {
+    out.gp0(word);
+    out.original.word(word);
+    ++out.gp0Words;
+  }
+  void write_status(uint32_t word) override {
+    out.gp1(word);
+    out.original.gp1(word);
+    ++out.gp1Words;
+  }
+  void read_data(uint32_t) override {
+    out.read();
+    ++out.reads;
+  }
+  void read_status(uint32_t) override { ++dropped[int(Type::ReadStatus)]; }
+  void get_mode(uint32_t) override { ++dropped[int(Type::GetMode)]; }
+  void set_mode(uint32_t mode) override {
+    out.original.set_mode(mode);
+    ++dropped[int(Type::SetMode)];
+  }
+  void ram_write(uint32_t, const uint8_t*, uint32_t) override { ++ramWrites; }
+  void dma_chain(uint32_t* ram, uint32_t address) override {
+    out.display_list(ram, address);
+    ++lists;
+  }
+  void vblank() override {
+    out.writer.vblank();
+    ++out.frames;
+  }
+  void key_down(uint32_t) override { ++dropped[int(Type::KeyDown)]; }
+  void modifiers(uint8_t) override { ++dropped[int(Type::Modifiers)]; }
 };
 
 }  // namespace
@@ -82,44 +124,9 @@ bool export_dump(const std::string& tracePath, const std::string& outPath, gpudu
   // Our traces begin with the plugin's own first state: nothing to restore.
   out.writer.trace_begin();
 
-  std::vector<uint32_t> ram(kRamBytes / 4, 0);
-  uint64_t dropped[13] = {}, ramWrites = 0, lists = 0;
-  Record r;
-  while (reader.next(r)) {
-    switch (r.type) {
-      case Type::Gp0Word:
-        out.gp0(r.value);
-        ++out.gp0Words;
-        break;
-      case Type::Gp0Words:
-        for (uint32_t i = 0; i < r.count; ++i) out.gp0(reader.word());
-        out.gp0Words += r.count;
-        break;
-      case Type::Gp1Word:
-        out.gp1(r.value);
-        ++out.gp1Words;
-        break;
-      case Type::ReadData:
-        out.writer.read_back(1);
-        ++out.reads;
-        break;
-      case Type::RamWrite:
-        reader.bytes(reinterpret_cast<uint8_t*>(ram.data()) + r.value, r.count);
-        ++ramWrites;
-        break;
-      case Type::DmaChain:
-        out.display_list(ram, r.value);
-        ++lists;
-        break;
-      case Type::VBlank:
-        out.writer.vblank();
-        ++out.frames;
-        break;
-      case Type::ReadStatus: case Type::GetMode: case Type::SetMode: case Type::KeyDown: case Type::Modifiers:
-        ++dropped[int(r.type)];
-        break;
-    }
-  }
+  ExportCalls calls(out);
+  Player player(reader);
+  player.play_all(calls);
   if (!reader.error().empty()) {
     error = reader.error();
     return false;
@@ -146,7 +153,7 @@ bool export_dump(const std::string& tracePath, const std::string& outPath, gpudu
   std::snprintf(line, sizeof line,
                 "  %" PRIu64 " display lists as %" PRIu64 " port 0 words, walked in the RAM image that %" PRIu64
                 " RAM writes built\n",
-                lists, out.listWords, ramWrites);
+                calls.lists, out.listWords, calls.ramWrites);
   report += line;
   if (out.bracketWords) {
     std::snprintf(line, sizeof line,
@@ -161,15 +168,15 @@ bool export_dump(const std::string& tracePath, const std::string& outPath, gpudu
     report += line;
   }
   uint64_t lost = 0;
-  for (uint64_t n : dropped) lost += n;
+  for (uint64_t n : calls.dropped) lost += n;
   if (lost == 0) {
     report += "  nothing dropped\n";
   } else {
     report += "  dropped, records the format cannot hold:";
     const char* sep = " ";
-    for (int t = 0; t < 13; ++t) {
-      if (!dropped[t]) continue;
-      std::snprintf(line, sizeof line, "%s%" PRIu64 " %s", sep, dropped[t], type_name(Type(t)));
+    for (int t = 0; t < kTypeSlots; ++t) {
+      if (!calls.dropped[t]) continue;
+      std::snprintf(line, sizeof line, "%s%" PRIu64 " %s", sep, calls.dropped[t], type_name(Type(t)));
       report += line;
       sep = ", ";
     }

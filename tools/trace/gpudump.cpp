@@ -263,7 +263,8 @@ uint32_t Reader::word() {
   }
   uint32_t v = get32(w);
   if (restore_ && type_ == uint8_t(Packet::Gp0)) {
-    if (restorePort_.expected != 0 && restorePort_.command == 0xA0 && restorePort_.collected == 2 && v == 0)
+    if (restorePort_.packet_open() && restorePort_.command() == 0xA0 && restorePort_.port.commandPacket.collected == 2 &&
+        v == 0)
       v = kWholeVramSize;
     restorePort_.word(v);
   } else if (restore_ && type_ == uint8_t(Packet::Gp1)) {
@@ -289,15 +290,26 @@ std::string Reader::text(size_t limit) {
 bool Reader::check(std::string& error) {
   restoreEnd_ = 0;
   checkedFrames_ = 0;
-  uint64_t lastBegin = 0;
+  uint64_t lastBegin = 0, sinceBegin[2] = {};
   Record r;
   summary_ = Summary{};
   if (rewind()) {
     Summary& s = summary_;
     while (next(r)) {
+      ++s.packets[r.type];
+      if (r.type <= uint8_t(Packet::Gp1)) {
+        s.portWords[r.type] += r.words;
+        sinceBegin[r.type] += r.words;
+      }
       switch (Packet(r.type)) {
         case Packet::VBlank: ++checkedFrames_; break;
-        case Packet::TraceBegin: lastBegin = packetStart_; break;
+        case Packet::TraceBegin:
+          lastBegin = packetStart_;
+          for (int port = 0; port < 2; ++port) {
+            s.restoreWords[port] += sinceBegin[port];
+            sinceBegin[port] = 0;
+          }
+          break;
         case Packet::GpuVersion: if (s.gpuVersion == 0) s.gpuVersion = r.value; break;
         case Packet::Field:
           if (s.fieldPackets++ == 0) s.firstField = r.value & 1;
@@ -322,6 +334,40 @@ bool Reader::check(std::string& error) {
   }
   error = error_;
   return error_.empty();
+}
+
+Player::Step Player::step(trace::Visitor& v) {
+  for (;;) {
+    if (wordsLeft_ > 0) {
+      const uint32_t word = reader_.word();
+      if (!reader_.error().empty()) return Step::Fault;
+      --wordsLeft_;
+      if (toPort1_)
+        v.write_status(word);
+      else
+        v.write_data(word);
+      return Step::Played;
+    }
+    if (readsLeft_ > 0) {
+      --readsLeft_;
+      v.read_unseen();
+      return Step::Played;
+    }
+    Record r;
+    if (!reader_.next(r)) return reader_.error().empty() ? Step::End : Step::Fault;
+    switch (Packet(r.type)) {
+      case Packet::Gp0: case Packet::Gp1:
+        wordsLeft_ = r.words;
+        toPort1_ = r.type == uint8_t(Packet::Gp1);
+        break;
+      case Packet::VBlank:
+        ++frames_;
+        v.vblank();
+        return Step::Played;
+      case Packet::Discard: case Packet::ReadBack: readsLeft_ = r.value; break;
+      default: break;
+    }
+  }
 }
 
 Writer::Writer(trace::ByteSink& sink, HeaderForm form) : sink_(sink) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/trace/byte_stream.h"
+#include "tools/trace/player.h"
 #include "tools/trace/port_commands.h"
 
 namespace gpudump {
@@ -73,6 +74,9 @@ struct Summary {
   uint64_t commentCount = 0;
   uint64_t fieldPackets = 0;
   uint32_t firstField = 0;  // the value of the first interlace field packet
+  uint64_t packets[256] = {};     // by type
+  uint64_t portWords[2] = {};     // written to port 0 and port 1
+  uint64_t restoreWords[2] = {};  // of them, before the (last) trace-begin packet
   static constexpr size_t kKeptComments = 8;
   static constexpr size_t kKeptTextBytes = 256;  // of each text kept
 };
@@ -130,6 +134,43 @@ class Reader {
   uint64_t checkedBytes_ = 0, checkedFrames_ = 0;
   Summary summary_;
   std::string error_;
+};
+
+// Plays a checked reader's packets as the calls a host makes of the plugin, one at a time, on
+// the visitor of our traces' player (tools/trace/player.h), so that every tool plays a dump
+// through the visitor it plays a trace with: port 0 words as data writes, port 1 words as
+// status writes, a vertical blank, and a read (thrown away or read back) as that many reads
+// with nothing to compare. The state restore before the trace begins is played too; the
+// other packets carry nothing to play.
+class Player {
+ public:
+  using Step = trace::Player::Step;
+  explicit Player(Reader& reader) : reader_(reader) {}
+
+  Step step(trace::Visitor& v);
+  template <class Stop>
+  Step play_until(trace::Visitor& v, Stop&& stop) {
+    for (;;) {
+      const Step s = step(v);
+      if (s != Step::Played || stop()) return s;
+    }
+  }
+  Step play_all(trace::Visitor& v) {
+    return play_until(v, [] { return false; });
+  }
+  // For a reader moved back before its first packet.
+  void restart() {
+    wordsLeft_ = readsLeft_ = 0;
+    frames_ = 0;
+  }
+  uint64_t frames() const { return frames_; }
+
+ private:
+  Reader& reader_;
+  uint32_t wordsLeft_ = 0;  // of the current port packet
+  bool toPort1_ = false;
+  uint32_t readsLeft_ = 0;
+  uint64_t frames_ = 0;
 };
 
 // Writes a dump packet by packet into a byte sink: consecutive words to the same port go into

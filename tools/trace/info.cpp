@@ -1,5 +1,6 @@
-// The trace summary. GP0 packets are delimited by the plugin's own command rows and GP1 display
-// requests decoded as the plugin decodes them, so the counts and modes are what the plugin saw.
+// The trace summary, from the records played as calls. GP0 packets are cut by the plugin's own
+// assembler (port_commands.h) and GP1 display requests decoded as the plugin decodes them, so
+// the counts and modes are what the plugin saw.
 #include "tools/trace/info.h"
 
 #include <cinttypes>
@@ -8,13 +9,12 @@
 
 #include "GPU/display_state.h"
 #include "tools/trace/gpudump.h"
+#include "tools/trace/player.h"
 #include "tools/trace/port_commands.h"
 
 namespace trace {
 
 namespace {
-
-constexpr int kTypes = 13;  // record types 1-12, indexed by their byte
 
 std::string mode(const DisplaySettings& d, bool anySet) {
   if (!anySet) return "no display command before it";
@@ -41,13 +41,27 @@ std::string mode(const DisplaySettings& d, bool anySet) {
   va_end(again);
 }
 
-// The display mode by the first and the last vertical blank, from the GP1 words before each.
-struct DisplayModes {
+// The words and bytes the records carry, and the port and display state the plugin reaches.
+struct Summary : Visitor {
+  uint64_t gp0Words = 0, ramBytes = 0;
+  PortCommands port;
   DisplaySettings requested{}, first{}, last{};
   bool anySet = false, firstSet = false, lastSet = false, blanked = false;
 
-  void gp1(uint32_t word) { anySet = display_request(word, requested) || anySet; }
-  void vblank() {
+  void write_data(uint32_t word) override {
+    ++gp0Words;
+    port.word(word);
+  }
+  void write_status(uint32_t word) override {
+    anySet = display_request(word, requested) || anySet;
+    port.gp1(word);
+  }
+  void read_data(uint32_t) override { port.read_data(); }
+  void read_unseen() override { port.read_data(); }
+  void set_mode(uint32_t mode) override { port.set_mode(mode); }
+  void ram_write(uint32_t, const uint8_t*, uint32_t count) override { ramBytes += count; }
+  void dma_chain(uint32_t* ram, uint32_t address) override { port.list(ram, address); }
+  void vblank() override {
     if (!blanked) {
       first = requested;
       firstSet = anySet;
@@ -56,52 +70,35 @@ struct DisplayModes {
     last = requested;
     lastSet = anySet;
   }
-  void print(std::string& out) const {
-    if (!blanked) {
-      add(out, "display mode: no frames\n");
-    } else {
-      add(out, "display mode at the first frame: %s\n", mode(first, firstSet).c_str());
-      add(out, "display mode at the last frame: %s\n", mode(last, lastSet).c_str());
-    }
-  }
 };
 
-// The commands started on the data port by command byte, and the words that were none.
-void print_commands(std::string& out, const PortCommands& port) {
+// The commands started on the data port by command byte, the words that were none, and the
+// display mode at the first and the last blank: the end of either summary.
+void print_port_and_modes(std::string& out, const Summary& summary) {
+  const PortCommands& port = summary.port;
   for (int c = 0; c < 256; ++c)
     if (port.started[c]) add(out, "  0x%02X %12" PRIu64 "\n", unsigned(c), port.started[c]);
   if (port.pixelWords) add(out, "  image upload pixel words %" PRIu64 "\n", port.pixelWords);
   if (port.dropped) add(out, "  words the plugin drops %" PRIu64 "\n", port.dropped);
+  if (!summary.blanked) {
+    add(out, "display mode: no frames\n");
+  } else {
+    add(out, "display mode at the first frame: %s\n", mode(summary.first, summary.firstSet).c_str());
+    add(out, "display mode at the last frame: %s\n", mode(summary.last, summary.lastSet).c_str());
+  }
+}
+
+void print_size(std::string& out, uint64_t bytes, Compression c) {
+  if (c != Compression::None) add(out, "compression %s\n", compression_name(c));
+  add(out, "size %" PRIu64 " bytes%s\n", bytes, c != Compression::None ? " (decompressed)" : "");
 }
 
 bool info_dump(const std::string& path, std::string& out, std::string& error, size_t bufferBytes) {
   gpudump::Reader reader(bufferBytes);
   if (!reader.open(path, error) || !reader.check(error)) return false;
-
-  uint64_t packets[256] = {}, words[256] = {}, restoreWords[2] = {};
-  PortCommands port;
-  DisplayModes modes;
-  gpudump::Record r;
-  while (reader.next(r)) {
-    ++packets[r.type];
-    words[r.type] += r.words;
-    switch (gpudump::Packet(r.type)) {
-      case gpudump::Packet::Gp0:
-        for (uint32_t i = 0; i < r.words; ++i) port.word(reader.word());
-        if (r.restore) restoreWords[0] += r.words;
-        break;
-      case gpudump::Packet::Gp1:
-        for (uint32_t i = 0; i < r.words; ++i) {
-          const uint32_t w = reader.word();
-          modes.gp1(w);
-          port.gp1(w);
-        }
-        if (r.restore) restoreWords[1] += r.words;
-        break;
-      case gpudump::Packet::VBlank: modes.vblank(); break;
-      default: break;
-    }
-  }
+  gpudump::Player player(reader);
+  Summary summary;
+  player.play_all(summary);
   if (!reader.error().empty()) {
     error = reader.error();
     return false;
@@ -115,9 +112,7 @@ bool info_dump(const std::string& path, std::string& out, std::string& error, si
         unsigned(s.revision));
   else
     add(out, "format GPU dump version %u (DuckStation's 14-byte header)\n", unsigned(gpudump::kVersion));
-  if (reader.compression() != Compression::None) add(out, "compression %s\n", compression_name(reader.compression()));
-  add(out, "size %" PRIu64 " bytes%s\n", reader.checked_bytes(),
-      reader.compression() != Compression::None ? " (decompressed)" : "");
+  print_size(out, reader.checked_bytes(), reader.compression());
   add(out, "frames %" PRIu64 " (vertical blanks)\n", reader.checked_frames());
   if (s.gpuVersion) {
     const char* name = gpudump::gpu_version_name(s.gpuVersion);
@@ -128,20 +123,20 @@ bool info_dump(const std::string& path, std::string& out, std::string& error, si
   for (const std::string& c : s.comments) add(out, "comment %s\n", c.c_str());
   if (s.commentCount > s.comments.size())
     add(out, "  and %" PRIu64 " comments more\n", s.commentCount - s.comments.size());
-  if (s.fieldPackets) add(out, "interlace field packets %" PRIu64 " (the first sets field %u)\n", s.fieldPackets, unsigned(s.firstField));
+  if (s.fieldPackets)
+    add(out, "interlace field packets %" PRIu64 " (the first sets field %u)\n", s.fieldPackets, unsigned(s.firstField));
   add(out, "packets by type:\n");
   for (int t = 0; t < 256; ++t) {
-    if (packets[t] == 0) continue;
+    if (s.packets[t] == 0) continue;
     const char* name = gpudump::packet_name(uint8_t(t));
-    add(out, "  0x%02X %-20s %12" PRIu64, unsigned(t), *name ? name : "unknown, skipped", packets[t]);
-    if (t <= int(gpudump::Packet::Gp1)) add(out, " (%" PRIu64 " words)", words[t]);
+    add(out, "  0x%02X %-20s %12" PRIu64, unsigned(t), *name ? name : "unknown, skipped", s.packets[t]);
+    if (t <= int(gpudump::Packet::Gp1)) add(out, " (%" PRIu64 " words)", s.portWords[t]);
     out += "\n";
   }
   add(out, "state restore before the trace begins: %" PRIu64 " port 0 words, %" PRIu64 " port 1 words\n",
-      restoreWords[0], restoreWords[1]);
+      s.restoreWords[0], s.restoreWords[1]);
   add(out, "GP0 commands started on port 0, by command byte (the state restore's among them):\n");
-  print_commands(out, port);
-  modes.print(out);
+  print_port_and_modes(out, summary);
   return true;
 }
 
@@ -154,31 +149,9 @@ bool info(const std::string& path, std::string& out, std::string& error, size_t 
   Reader reader(bufferBytes);
   if (!reader.open(path, error) || !reader.check(error)) return false;
 
-  uint64_t records[kTypes] = {}, gp0Words = 0, ramBytes = 0;
-  PortCommands port;
-  DisplayModes modes;
-  Record r;
-  while (reader.next(r)) {
-    ++records[int(r.type)];
-    switch (r.type) {
-      case Type::Gp0Word:
-        ++gp0Words;
-        port.word(r.value);
-        break;
-      case Type::Gp0Words:
-        gp0Words += r.count;
-        for (uint32_t i = 0; i < r.count; ++i) port.word(reader.word());
-        break;
-      case Type::Gp1Word:
-        modes.gp1(r.value);
-        port.gp1(r.value);
-        break;
-      case Type::SetMode: port.set_mode(r.value); break;
-      case Type::RamWrite: ramBytes += r.count; break;
-      case Type::VBlank: modes.vblank(); break;
-      default: break;
-    }
-  }
+  Player player(reader);
+  Summary summary;
+  player.play_all(summary);
   if (!reader.error().empty()) {
     error = reader.error();
     return false;
@@ -187,21 +160,19 @@ bool info(const std::string& path, std::string& out, std::string& error, size_t 
   out.clear();
   add(out, "trace %s\n", path.c_str());
   add(out, "version %u\n", unsigned(kVersion));
-  if (reader.compression() != Compression::None) add(out, "compression %s\n", compression_name(reader.compression()));
-  add(out, "size %" PRIu64 " bytes%s\n", reader.checked_bytes(),
-      reader.compression() != Compression::None ? " (decompressed)" : "");
+  print_size(out, reader.checked_bytes(), reader.compression());
   add(out, "frames %" PRIu64 " (vertical blanks)\n", reader.checked_frames());
   add(out, "records by type:\n");
-  for (int t = 1; t < kTypes; ++t) {
-    if (records[t] == 0) continue;
-    add(out, "  %-15s %12" PRIu64, type_name(Type(t)), records[t]);
-    if (Type(t) == Type::Gp0Words) add(out, " (%" PRIu64 " words on the data port in all)", gp0Words);
-    if (Type(t) == Type::RamWrite) add(out, " (%" PRIu64 " bytes)", ramBytes);
+  for (int t = 1; t < kTypeSlots; ++t) {
+    const uint64_t records = reader.checked_records(Type(t));
+    if (records == 0) continue;
+    add(out, "  %-15s %12" PRIu64, type_name(Type(t)), records);
+    if (Type(t) == Type::Gp0Words) add(out, " (%" PRIu64 " words on the data port in all)", summary.gp0Words);
+    if (Type(t) == Type::RamWrite) add(out, " (%" PRIu64 " bytes)", summary.ramBytes);
     out += "\n";
   }
   add(out, "GP0 commands started on the data port, by command byte (the words of display lists are not counted):\n");
-  print_commands(out, port);
-  modes.print(out);
+  print_port_and_modes(out, summary);
   return true;
 }
 

@@ -200,8 +200,12 @@ uint32_t Reader::word() {
 bool Reader::check(std::string& error) {
   Record r;
   checkedFrames_ = 0;
+  for (uint64_t& n : checkedRecords_) n = 0;
   if (rewind())
-    while (next(r)) checkedFrames_ += r.type == Type::VBlank;
+    while (next(r)) {
+      checkedFrames_ += r.type == Type::VBlank;
+      ++checkedRecords_[size_t(r.type)];
+    }
   checkedBytes_ = offset_;
   if (error_.empty()) rewind();
   error = error_;

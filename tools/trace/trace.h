@@ -34,6 +34,9 @@ enum class Type : uint8_t {
   Modifiers = 12,  // u8 bits: 1 SHIFT held, 2 CTRL held (from now on)
 };
 
+// Room for a count per record type, indexed by its byte.
+constexpr int kTypeSlots = int(Type::Modifiers) + 1;
+
 // The record's name as the tools print it ("GP0 word", "vertical blank", ...); "" for a byte
 // that names no record.
 const char* type_name(Type type);
@@ -96,6 +99,8 @@ class Reader {
   // known before anything is played.
   uint64_t checked_frames() const { return checkedFrames_; }
   Compression compression() const { return source_.compression(); }
+  // The records of one type the last check() read.
+  uint64_t checked_records(Type type) const { return checkedRecords_[size_t(type)]; }
 
  private:
   bool fill();
@@ -113,6 +118,7 @@ class Reader {
   const char* payloadWhat_ = "";
   uint64_t checkedBytes_ = 0;
   uint64_t checkedFrames_ = 0;
+  uint64_t checkedRecords_[kTypeSlots] = {};
   std::string error_;
 };
 

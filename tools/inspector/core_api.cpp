@@ -20,6 +20,7 @@
 #include "platform/sim/sim.h"
 #include "tools/replay/plugin_host.h"
 #include "tools/trace/player.h"
+#include "tools/trace/gpudump.h"
 #include "tools/trace/port_commands.h"
 #include "tools/trace/trace.h"
 
@@ -42,6 +43,11 @@ std::vector<uint8_t> traceBytes;
 trace::Reader reader;
 trace::Player player(reader);
 uint32_t* const ram = player.ram();
+// Or a GPU dump, told by the first bytes, played through the same calls.
+gpudump::Reader dumpReader;
+gpudump::Player dumpPlayer(dumpReader);
+bool isDump = false;
+std::string headerText;
 bool traceLoaded = false;
 std::string traceError;
 uint32_t frameSnapshots = 0;
@@ -190,6 +196,10 @@ class InspectorCalls : public trace::Visitor {
     mismatches += api.readData() != seen;
     port.read_data();
   }
+  void read_unseen() override {
+    api.readData();
+    port.read_data();
+  }
   void read_status(uint32_t seen) override { mismatches += api.readStatus() != seen; }
   void get_mode(uint32_t seen) override { mismatches += api.getMode() != seen; }
   void set_mode(uint32_t mode) override {
@@ -223,11 +233,11 @@ int32_t play() {
       return kCommandPlayed;
     }
     calls.stop = Stop::None;
-    const trace::Player::Step step =
-        player.play_until(calls, [] { return calls.stop != Stop::None || listNext < listPackets.size(); });
+    const auto stop = [] { return calls.stop != Stop::None || listNext < listPackets.size(); };
+    const trace::Player::Step step = isDump ? dumpPlayer.play_until(calls, stop) : player.play_until(calls, stop);
     if (step == trace::Player::Step::End) return 0;
     if (step == trace::Player::Step::Fault) {
-      traceError = reader.error();
+      traceError = isDump ? dumpReader.error() : reader.error();
       traceLoaded = false;
       return -1;
     }
@@ -370,10 +380,37 @@ uint8_t* lumevo_trace_reserve(uint32_t size) {
 
 namespace {
 
+// What the page's header shows of the recording: its format and, for a dump, the
+// information packets, one "name: value" line each.
+void describe() {
+  if (!isDump) {
+    headerText = "format: Lumevo GPU trace version " + std::to_string(trace::kVersion) + "\n";
+    return;
+  }
+  const gpudump::Summary& s = dumpReader.summary();
+  headerText = s.form == gpudump::HeaderForm::Standard
+                   ? "format: GPU dump version 1 revision " + std::to_string(s.revision) + "\n"
+                   : std::string("format: GPU dump version 1 (DuckStation's header)\n");
+  if (dumpReader.compression() != trace::Compression::None)
+    headerText += std::string("compression: ") + trace::compression_name(dumpReader.compression()) + "\n";
+  if (s.gpuVersion) {
+    const char* name = gpudump::gpu_version_name(s.gpuVersion);
+    headerText += "GPU: " + (*name ? std::string(name) : "unknown (" + std::to_string(s.gpuVersion) + ")") + "\n";
+  }
+  if (!s.gameId.empty()) headerText += "game ID: " + s.gameId + "\n";
+  if (!s.videoFormat.empty()) headerText += "video format: " + s.videoFormat + "\n";
+  for (const std::string& c : s.comments) headerText += "comment: " + c + "\n";
+  if (s.fieldPackets)
+    headerText += "interlace fields: " + std::to_string(s.fieldPackets) + " packets, the first field " +
+                  std::to_string(s.firstField) + "\n";
+}
+
 // The check of the source just opened, and the player before its first record.
 int32_t start_playing() {
-  traceLoaded = reader.check(traceError);
+  traceLoaded = isDump ? dumpReader.check(traceError) : reader.check(traceError);
+  describe();
   player.restart();
+  dumpPlayer.restart();
   atFrameStart = true;
   listPackets.clear();
   listNext = 0;
@@ -383,7 +420,11 @@ int32_t start_playing() {
 }  // namespace
 
 int32_t lumevo_trace_check() {
-  reader.open(traceBytes.data(), traceBytes.size());
+  isDump = gpudump::format_of(traceBytes.data(), traceBytes.size()) == gpudump::Format::Dump;
+  if (isDump)
+    dumpReader.open(traceBytes.data(), traceBytes.size());
+  else
+    reader.open(traceBytes.data(), traceBytes.size());
   traceError.clear();
   return start_playing();
 }
@@ -392,17 +433,22 @@ int32_t lumevo_trace_open(const char* path) {
   traceLoaded = false;
   std::vector<uint8_t>().swap(traceBytes);
   traceError.clear();
-  if (!reader.open(path, traceError)) return -1;
+  gpudump::Format format = gpudump::Format::Unknown;
+  if (!gpudump::sniff(path, format, traceError)) return -1;
+  isDump = format == gpudump::Format::Dump;
+  if (!(isDump ? dumpReader.open(path, traceError) : reader.open(path, traceError))) return -1;
   return start_playing();
 }
 
+const char* lumevo_trace_header() { return headerText.c_str(); }
+
 const char* lumevo_trace_error() { return traceError.c_str(); }
 
-double lumevo_trace_offset() { return double(reader.offset()); }
+double lumevo_trace_offset() { return double(isDump ? dumpReader.offset() : reader.offset()); }
 
 int32_t lumevo_trace_resume() {
-  if (reader.reposition()) return 0;
-  traceError = reader.error();
+  if (isDump ? dumpReader.reposition() : reader.reposition()) return 0;
+  traceError = isDump ? dumpReader.error() : reader.error();
   traceLoaded = false;
   return -1;
 }

@@ -25,13 +25,16 @@ void mismatch(ReplayStats& s, uint64_t index, const char* what, uint32_t got, ui
 // resets the plugin's polygon count; what it had counted before each such call is kept.
 class ReplayCalls : public trace::Visitor {
  public:
-  ReplayCalls(const trace::Player& player, const ReplayApi& api, ReplayStats& s) : player_(player), api_(api), s_(s) {}
+  // `player` names the record of a read that differed; a dump's player has none to name, and
+  // its reads compare nothing.
+  ReplayCalls(const trace::Player* player, const ReplayApi& api, ReplayStats& s) : player_(player), api_(api), s_(s) {}
 
   void write_data(uint32_t word) override { api_.writeData(word); }
   void write_status(uint32_t word) override {
     around_presentation([&] { api_.writeStatus(word); });
   }
   void read_data(uint32_t seen) override { check("data read", api_.readData(), seen); }
+  void read_unseen() override { api_.readData(); }
   void read_status(uint32_t seen) override { check("status read", api_.readStatus(), seen); }
   void get_mode(uint32_t seen) override { check("mode read", api_.getMode(), seen); }
   void set_mode(uint32_t mode) override { api_.setMode(mode); }
@@ -56,10 +59,10 @@ class ReplayCalls : public trace::Visitor {
     if (api_.polygons && api_.polygons() < before) pendingPolygons_ += before;
   }
   void check(const char* what, uint32_t got, uint32_t seen) {
-    if (got != seen) mismatch(s_, player_.record(), what, got, seen);
+    if (got != seen) mismatch(s_, player_ ? player_->record() : 0, what, got, seen);
   }
 
-  const trace::Player& player_;
+  const trace::Player* player_;
   const ReplayApi& api_;
   ReplayStats& s_;
   uint32_t pendingPolygons_ = 0;
@@ -70,7 +73,7 @@ class ReplayCalls : public trace::Visitor {
 ReplayStats replay(trace::Reader& t, const ReplayApi& api) {
   ReplayStats s;
   trace::Player player(t);
-  ReplayCalls calls(player, api, s);
+  ReplayCalls calls(&player, api, s);
   const auto start = std::chrono::steady_clock::now();
   player.play_all(calls);
   s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -78,6 +81,28 @@ ReplayStats replay(trace::Reader& t, const ReplayApi& api) {
   s.polygons = calls.polygons();
   return s;
 }
+
+ReplayStats replay(gpudump::Reader& d, const ReplayApi& api) {
+  ReplayStats s;
+  gpudump::Player player(d);
+  ReplayCalls calls(nullptr, api, s);
+  const auto start = std::chrono::steady_clock::now();
+  player.play_all(calls);
+  s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  s.error = d.error();
+  s.polygons = calls.polygons();
+  return s;
+}
+
+bool Recording::open(const std::string& path, std::string& error) {
+  gpudump::Format format = gpudump::Format::Unknown;
+  if (!gpudump::sniff(path, format, error)) return false;
+  isDump = format == gpudump::Format::Dump;
+  if (isDump) return dump.open(path, error) && dump.check(error);
+  return trace.open(path, error) && trace.check(error);
+}
+
+ReplayStats replay(Recording& r, const ReplayApi& api) { return r.isDump ? replay(r.dump, api) : replay(r.trace, api); }
 
 bool write_bmp(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& rgb) {
   const uint32_t rowBytes = (uint32_t(width) * 3 + 3) & ~3u;
@@ -173,9 +198,9 @@ bool parse_options(int argc, char** argv, ReplayOptions& options) {
   return !(options.fullScreen && options.defaults);
 }
 
-bool check_and_enter(const char* tool, const std::string& tracePath, const ReplayOptions& options, trace::Reader& t) {
+bool check_and_enter(const char* tool, const std::string& tracePath, const ReplayOptions& options, Recording& t) {
   std::string error;
-  if (!t.open(tracePath, error) || !t.check(error)) {
+  if (!t.open(tracePath, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
   }

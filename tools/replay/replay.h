@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/plugin_api.h"
+#include "tools/trace/gpudump.h"
 #include "tools/trace/trace.h"
 
 // The plugin's exports (a replay calls those of the ports and the vertical blank) and the
@@ -32,9 +33,25 @@ struct ReplayStats {
   std::string error;          // a fault met while playing (the file changed since its check)
 };
 
+// A recording in either format, told by its first bytes (after decompression): one of our
+// traces or a GPU dump.
+struct Recording {
+  trace::Reader trace;
+  gpudump::Reader dump;
+  bool isDump = false;
+
+  // Opens and checks the file; false with the reader's one line.
+  bool open(const std::string& path, std::string& error);
+  uint64_t checked_frames() const { return isDump ? dump.checked_frames() : trace.checked_frames(); }
+};
+
 // Plays the records from where the reader stands (after check() or rewind(), the first) to
 // the end of the trace.
 ReplayStats replay(trace::Reader& t, const ReplayApi& api);
+// The same for a dump's packets, through the same calls (gpudump::Player): its reads are made
+// with nothing to compare.
+ReplayStats replay(gpudump::Reader& d, const ReplayApi& api);
+ReplayStats replay(Recording& r, const ReplayApi& api);
 
 // The command line both hosts take: [--out DIR] [--screenshot N,N,...] [--vsync]
 // [--fullscreen | --defaults] and their positional paths.
@@ -52,7 +69,7 @@ bool parse_options(int argc, char** argv, ReplayOptions& options);
 // last), and makes the output folder (created if needed) the current one, where the plugin
 // writes its snapshots. Prints one line and returns false on failure, before anything is
 // played or created.
-bool check_and_enter(const char* tool, const std::string& tracePath, const ReplayOptions& options, trace::Reader& t);
+bool check_and_enter(const char* tool, const std::string& tracePath, const ReplayOptions& options, Recording& t);
 
 // Prints the statistics line, the first mismatches and a fault met while playing; the exit
 // code of the tool.

@@ -19,6 +19,9 @@ class Visitor {
   virtual void write_data(uint32_t /*word*/) {}
   virtual void write_status(uint32_t /*word*/) {}
   virtual void read_data(uint32_t /*seen*/) {}
+  // A data read whose answer the recording does not hold (a GPU dump's reads): made, with
+  // nothing to compare.
+  virtual void read_unseen() {}
   virtual void read_status(uint32_t /*seen*/) {}
   virtual void get_mode(uint32_t /*seen*/) {}
   virtual void set_mode(uint32_t /*mode*/) {}

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/trace/byte_stream.h"
+
 namespace trace {
 
 constexpr char kMagic[8] = {'L', 'M', 'V', 'T', 'R', 'A', 'C', 'E'};
@@ -64,7 +66,7 @@ class Reader {
   Reader& operator=(const Reader&) = delete;
 
   // The source: a file, or bytes in memory that outlive the reader (read through the same
-  // buffer, in the same pieces). On failure `error` holds one line. The reader then stands
+  // buffer, in the same pieces), either of them possibly compressed (byte_stream.h). On failure `error` holds one line. The reader then stands
   // before the first record (a fault in the header is in error()); check() it before playing.
   bool open(const std::string& path, std::string& error);
   void open(const uint8_t* data, size_t size);
@@ -96,6 +98,7 @@ class Reader {
   // The vertical blanks the last check() read: after a successful one, the trace's frames,
   // known before anything is played.
   uint64_t checked_frames() const { return checkedFrames_; }
+  Compression compression() const { return source_.compression(); }
   // The records of one type the last check() read.
   uint64_t checked_records(Type type) const { return checkedRecords_[size_t(type)]; }
 
@@ -107,10 +110,7 @@ class Reader {
 
   std::vector<uint8_t> buffer_;
   size_t at_ = 0, end_ = 0;  // the unread bytes of the buffer
-  std::FILE* file_ = nullptr;
-  std::string path_;
-  const uint8_t* memory_ = nullptr;
-  size_t memorySize_ = 0, memoryAt_ = 0;
+  ByteSource source_;
   uint64_t offset_ = 0;        // of the next byte handed out
   uint64_t recordStart_ = 0;   // of the current record
   uint64_t payloadLeft_ = 0;   // unread payload bytes of the current record

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "GPUEmu/colour_simd.h"
+#include "GPUEmu/colour_cases.h"
 #include "GPUEmu/poly.h"
 
 namespace {
@@ -276,6 +276,29 @@ void textured_rows(uint16_t* row, int32_t n, const Path& path, Group&& group, Pi
       });
 }
 
+// The rows of a textured filler drawn in one colour case of colour_cases.h. Test: a texel
+// of 0 leaves its pixel as it is.
+template <bool Test, class Path, class Colour>
+[[gnu::always_inline]] inline void case_rows(uint16_t* row, int32_t n, const Path& path, const Colour& colour,
+                                             int32_t fewest = simd::kPixels) {
+  textured_rows(
+      row, n, path,
+      [&](uint16_t* at, auto texels) {
+        const auto bk = simd::load(at);
+        if constexpr (Test) simd::store(at, simd::drawn_over(texels, colour(texels, bk), bk));
+        else simd::store(at, colour(texels, bk));
+      },
+      [&](uint16_t* at, int32_t u, int32_t v) {
+        const uint16_t c = path.colour(u, v);
+        if constexpr (Test) {
+          if (c != 0) *at = colour(c, *at);
+        } else {
+          *at = colour(c, *at);
+        }
+      },
+      fewest);
+}
+
 // ---------------------------------------------------------------------------------------
 // The fillers
 // ---------------------------------------------------------------------------------------
@@ -414,20 +437,8 @@ void span_tex_raw(uint16_t* row, int32_t n) {
   // single group's set-up cost the 32-bit build's small triangles a quarter of their speed.
   constexpr int32_t kFewest = 2 * simd::kPixels;
   const Path path = Path::of(spanState);
-  if (test) {
-    textured_rows(
-        row, n, path,
-        [&](uint16_t* at, auto texels) { simd::store(at, simd::drawn_over(texels, texels, simd::load(at))); },
-        [&](uint16_t* at, int32_t u, int32_t v) {
-          if (const uint16_t c = path.colour(u, v)) *at = c;
-        },
-        kFewest);
-  } else {
-    // No transparent CLUT entry: every texel is drawn.
-    textured_rows(
-        row, n, path, [&](uint16_t* at, auto texels) { simd::store(at, texels); },
-        [&](uint16_t* at, int32_t u, int32_t v) { *at = path.colour(u, v); }, kFewest);
-  }
+  if (test) case_rows<true>(row, n, path, RawColour{}, kFewest);
+  else case_rows<false>(row, n, path, RawColour{}, kFewest);  // no transparent CLUT entry
 }
 
 template <class Px, class Path>

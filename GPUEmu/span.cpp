@@ -441,34 +441,13 @@ void span_tex_raw(uint16_t* row, int32_t n) {
   else case_rows<false>(row, n, path, RawColour{}, kFewest);  // no transparent CLUT entry
 }
 
-template <class Px, class Path>
+// MaskSelectsBlend: the mask-bit rule (8-bit textures), else every texel blends.
+template <class Px, class Path, bool MaskSelectsBlend>
 void span_tex_raw_semi(uint16_t* row, int32_t n) {
-  const BlendRows t = blend_rows(drawState.blendMode);
   const Path path = Path::of(spanState);
   with_blend_mode(drawState.blendMode, [&](auto mode) {
     constexpr int kMode = decltype(mode)::value;
-    if constexpr (std::is_same_v<Path, Path8>) {
-      // 8-bit textures blend only the texels that carry the mask bit.
-      textured_rows(
-          row, n, path,
-          [&](uint16_t* at, auto texels) {
-            const auto bk = simd::load(at);
-            simd::store(at, simd::drawn_over(texels, simd::blend_when_masked<Px, kMode>(texels, bk), bk));
-          },
-          [&](uint16_t* at, int32_t u, int32_t v) {
-            if (const uint16_t c = path.colour(u, v)) *at = blend_when_masked<Px>(t, c, *at);
-          });
-    } else {
-      textured_rows(
-          row, n, path,
-          [&](uint16_t* at, auto texels) {
-            const auto bk = simd::load(at);
-            simd::store(at, simd::drawn_over(texels, simd::blend<Px, kMode>(texels, bk), bk));
-          },
-          [&](uint16_t* at, int32_t u, int32_t v) {
-            if (const uint16_t c = path.colour(u, v)) *at = blend<Px>(t, c, *at);
-          });
-    }
+    case_rows<true>(row, n, path, RawSemiColour<Px, kMode, MaskSelectsBlend>{});
   });
 }
 
@@ -493,7 +472,7 @@ template <class Px, class Path>
 void span_tex_mod_semi(uint16_t* row, int32_t n) {
   // Premodulated: every non-zero texel blends, not only mask-bit ones: SpanTest.TexturedFillerTransparencyAndMaskRules
   if constexpr (std::is_same_v<Path, Path4>)
-    if (spanState.premodulated) return span_tex_raw_semi<Px, Path4>(row, n);
+    if (spanState.premodulated) return span_tex_raw_semi<Px, Path4, false>(row, n);
   const BlendRows t = blend_rows(drawState.blendMode);
   const ModRows m = spanState.modRows;
   const simd::Levels by = simd::levels_of(m.redLevel, m.greenLevel, m.blueLevel);
@@ -650,9 +629,9 @@ void install_span_fillers(FillerSlots& slots) {
   f[kSpanRaw4] = span_tex_raw<Px, Path4>;
   f[kSpanRaw8] = span_tex_raw<Px, Path8>;
   f[kSpanRaw15] = span_tex_raw<Px, Path15>;
-  f[kSpanRawSemi4] = span_tex_raw_semi<Px, Path4>;
-  f[kSpanRawSemi8] = span_tex_raw_semi<Px, Path8>;
-  f[kSpanRawSemi15] = span_tex_raw_semi<Px, Path15>;
+  f[kSpanRawSemi4] = span_tex_raw_semi<Px, Path4, false>;
+  f[kSpanRawSemi8] = span_tex_raw_semi<Px, Path8, true>;
+  f[kSpanRawSemi15] = span_tex_raw_semi<Px, Path15, false>;
   f[kSpanMod4] = span_tex_mod<Px, Path4>;
   f[kSpanMod8] = span_tex_mod<Px, Path8>;
   f[kSpanMod15] = span_tex_mod<Px, Path15>;

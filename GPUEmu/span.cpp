@@ -455,17 +455,7 @@ template <class Px, class Path>
 void span_tex_mod(uint16_t* row, int32_t n) {
   if constexpr (std::is_same_v<Path, Path4>)
     if (spanState.premodulated) return span_tex_raw<Px, Path4>(row, n);
-  const ModRows m = spanState.modRows;
-  const simd::Levels by = simd::levels_of(m.redLevel, m.greenLevel, m.blueLevel);
-  const Path path = Path::of(spanState);
-  textured_rows(
-      row, n, path,
-      [&](uint16_t* at, auto texels) {
-        simd::store(at, simd::drawn_over(texels, simd::pack<Px>(simd::modulate<Px>(by, texels)), simd::load(at)));
-      },
-      [&](uint16_t* at, int32_t u, int32_t v) {
-        if (const uint16_t c = path.colour(u, v)) *at = modulate<Px>(m, c);
-      });
+  case_rows<true>(row, n, Path::of(spanState), ModulatedColour<Px>(spanState.modRows));
 }
 
 template <class Px, class Path>

@@ -463,24 +463,10 @@ void span_tex_mod_semi(uint16_t* row, int32_t n) {
   // Premodulated: every non-zero texel blends, not only mask-bit ones: SpanTest.TexturedFillerTransparencyAndMaskRules
   if constexpr (std::is_same_v<Path, Path4>)
     if (spanState.premodulated) return span_tex_raw_semi<Px, Path4, false>(row, n);
-  const BlendRows t = blend_rows(drawState.blendMode);
-  const ModRows m = spanState.modRows;
-  const simd::Levels by = simd::levels_of(m.redLevel, m.greenLevel, m.blueLevel);
   const Path path = Path::of(spanState);
   with_blend_mode(drawState.blendMode, [&](auto mode) {
     constexpr int kMode = decltype(mode)::value;
-    textured_rows(
-        row, n, path,
-        [&](uint16_t* at, auto texels) {
-          const auto bk = simd::load(at);
-          const simd::Levels f = simd::modulate<Px>(by, texels);
-          simd::store(at, simd::drawn_over(texels, simd::blend_when_masked<Px, kMode>(texels, f, bk), bk));
-        },
-        [&](uint16_t* at, int32_t u, int32_t v) {
-          // The modulated channels go to the blend as they are, never packed and taken apart.
-          if (const uint16_t c = path.colour(u, v))
-            *at = blend_when_masked<Px>(t, c, modulate_channels<Px>(m, c), *at);
-        });
+    case_rows<true>(row, n, path, ModulatedMaskBlendedColour<Px, kMode>(spanState.modRows));
   });
 }
 

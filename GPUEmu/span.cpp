@@ -326,18 +326,16 @@ void span_flat(uint16_t* row, int32_t n) {
 template <class Px>
 void span_flat_semi(uint16_t* row, int32_t n) {
   const uint16_t c = spanState.flatColour;
-  const BlendRows t = blend_rows(drawState.blendMode);
   const simd::Levels f = simd::levels<Px>(simd::splat(c));
   const AreaColumns area = area_columns();
   with_blend_mode(drawState.blendMode, [&](auto mode) {
-    constexpr int kMode = decltype(mode)::value;
+    const BlendedColour<Px, decltype(mode)::value> blended;
     for (; n > 0; --n, row += kVramWidth) {
       SpanRow sp;
       if (span_row(area, sp))
         run_pixels(
-            row + sp.ws, sp.we - sp.ws,
-            [&](uint16_t* at) { simd::store(at, simd::blend<Px, kMode>(f, simd::load(at))); },
-            [&](uint16_t* at) { *at = blend<Px>(t, c, *at); });
+            row + sp.ws, sp.we - sp.ws, [&](uint16_t* at) { simd::store(at, blended(f, simd::load(at))); },
+            [&](uint16_t* at) { *at = blended(c, *at); });
       advance_sides<kFieldsX>();
     }
   });

@@ -414,15 +414,13 @@ void span_gouraud(uint16_t* row, int32_t n) {
 
 template <class Px>
 void span_gouraud_semi(uint16_t* row, int32_t n) {
-  const BlendRows t = blend_rows(drawState.blendMode);
   with_blend_mode(drawState.blendMode, [&](auto mode) {
-    constexpr int kMode = decltype(mode)::value;
+    const BlendedColour<Px, decltype(mode)::value> blended;
     gouraud_rows<Px>(
-        row, n,
-        [&](uint16_t* at, const simd::Levels& l) { simd::store(at, simd::blend<Px, kMode>(l, simd::load(at))); },
-        [t](uint16_t* at, uint16_t c, int pixels) {
-          at[0] = blend<Px>(t, c, at[0]);
-          if (pixels == 2) at[1] = blend<Px>(t, c, at[1]);
+        row, n, [&](uint16_t* at, const simd::Levels& l) { simd::store(at, blended(l, simd::load(at))); },
+        [blended](uint16_t* at, uint16_t c, int pixels) {
+          at[0] = blended(c, at[0]);
+          if (pixels == 2) at[1] = blended(c, at[1]);
         });
   });
 }

@@ -19,14 +19,14 @@ constexpr Gp0Handler handler_of(Gp0Op op) {
   switch (op) {
     case Gp0Op::Nop: return gp0_nop;
     case Gp0Op::Fill: return gp0_fill;
-    case Gp0Op::FlatTri: return gp0_flat_tri;
-    case Gp0Op::TexTri: return gp0_tex_tri;
-    case Gp0Op::FlatQuad: return gp0_flat_quad;
-    case Gp0Op::TexQuad: return gp0_tex_quad;
-    case Gp0Op::GouraudTri: return gp0_gouraud_tri;
-    case Gp0Op::GouraudTexTri: return gp0_gouraud_tex_tri;
-    case Gp0Op::GouraudQuad: return gp0_gouraud_quad;
-    case Gp0Op::GouraudTexQuad: return gp0_gouraud_tex_quad;
+    case Gp0Op::FlatTri:
+    case Gp0Op::TexTri:
+    case Gp0Op::FlatQuad:
+    case Gp0Op::TexQuad:
+    case Gp0Op::GouraudTri:
+    case Gp0Op::GouraudTexTri:
+    case Gp0Op::GouraudQuad:
+    case Gp0Op::GouraudTexQuad: return gp0_polygon;
     case Gp0Op::Line: return gp0_line;
     case Gp0Op::Rect: return gp0_rect;
     case Gp0Op::Sprite: return gp0_sprite;

@@ -288,6 +288,58 @@ size_t ByteSource::read_xz(uint8_t* out, size_t n) {
 size_t ByteSource::read_xz(uint8_t*, size_t) { return 0; }
 #endif
 
+bool BufferedSource::open(const std::string& path, std::string& error) {
+  if (source_.open(path, error)) return true;
+  error = prefix_ + error;
+  return false;
+}
+
+bool BufferedSource::rewind(std::string& error) {
+  at_ = end_ = 0;
+  offset_ = 0;
+  if (source_.rewind()) return true;
+  error = prefix_ + source_.error();
+  return false;
+}
+
+bool BufferedSource::reposition(std::string& error) {
+  if (source_.reposition()) return true;
+  if (error.empty()) error = prefix_ + source_.error();
+  return false;
+}
+
+bool BufferedSource::fill(std::string& error) {
+  at_ = 0;
+  end_ = source_.read(buffer_.data(), buffer_.size());
+  if (end_ == 0 && !source_.error().empty() && error.empty()) error = prefix_ + source_.error();
+  return end_ > 0;
+}
+
+size_t BufferedSource::take(uint8_t* out, size_t n, std::string& error) {
+  size_t done = 0;
+  while (done < n) {
+    if (at_ == end_ && !fill(error)) break;
+    const size_t piece = std::min(n - done, end_ - at_);
+    std::memcpy(out + done, buffer_.data() + at_, piece);
+    at_ += piece;
+    done += piece;
+  }
+  offset_ += done;
+  return done;
+}
+
+uint64_t BufferedSource::skip(uint64_t n, std::string& error) {
+  uint64_t done = 0;
+  while (done < n) {
+    if (at_ == end_ && !fill(error)) break;
+    const size_t piece = size_t(std::min<uint64_t>(n - done, end_ - at_));
+    at_ += piece;
+    done += piece;
+  }
+  offset_ += done;
+  return done;
+}
+
 Compression compression_for_name(const std::string& path) {
   const auto ends = [&path](const char* suffix) {
     const size_t n = std::strlen(suffix);

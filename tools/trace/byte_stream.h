@@ -81,6 +81,39 @@ class ByteSource {
   std::string error_;
 };
 
+// A source read through a buffer of a fixed size, counting the bytes it hands out: where the
+// readers of traces and of dumps take their bytes from. A fault of the source becomes one
+// line in the reader's error, `prefix` first, where the error holds none yet.
+class BufferedSource {
+ public:
+  BufferedSource(size_t bufferBytes, const char* prefix) : buffer_(bufferBytes ? bufferBytes : 1), prefix_(prefix) {}
+
+  bool open(const std::string& path, std::string& error);
+  // Bytes in memory that outlive the source, read through the same buffer in the same pieces.
+  void open(const uint8_t* data, size_t size) { source_.open(data, size); }
+  // Back to the first byte.
+  bool rewind(std::string& error);
+  // ByteSource::reposition, for a reader put back from a copy of its memory.
+  bool reposition(std::string& error);
+  // Up to `n` bytes into `out`, and past up to `n` bytes; fewer only at the end of the
+  // stream or on a fault.
+  size_t take(uint8_t* out, size_t n, std::string& error);
+  uint64_t skip(uint64_t n, std::string& error);
+
+  // Of the next byte handed out.
+  uint64_t offset() const { return offset_; }
+  Compression compression() const { return source_.compression(); }
+
+ private:
+  bool fill(std::string& error);
+
+  ByteSource source_;
+  std::vector<uint8_t> buffer_;
+  size_t at_ = 0, end_ = 0;  // the unread bytes of the buffer
+  uint64_t offset_ = 0;
+  const char* prefix_;
+};
+
 // The compression a file name asks for: ".zst" or ".xz" at its end, else none.
 Compression compression_for_name(const std::string& path);
 

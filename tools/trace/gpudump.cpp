@@ -99,40 +99,17 @@ bool sniff(const std::string& path, Format& format, std::string& error) {
   return true;
 }
 
-Reader::Reader(size_t bufferBytes) : buffer_(bufferBytes ? bufferBytes : 1) {}
+Reader::Reader(size_t bufferBytes) : in_(bufferBytes, "dump: ") {}
 
 bool Reader::open(const std::string& path, std::string& error) {
-  if (!source_.open(path, error)) {
-    error = "dump: " + error;
-    return false;
-  }
+  if (!in_.open(path, error)) return false;
   rewind();
   return true;
 }
 
 void Reader::open(const uint8_t* data, size_t size) {
-  source_.open(data, size);
+  in_.open(data, size);
   rewind();
-}
-
-bool Reader::fill() {
-  at_ = 0;
-  end_ = source_.read(buffer_.data(), buffer_.size());
-  if (end_ == 0 && !source_.error().empty() && error_.empty()) error_ = "dump: " + source_.error();
-  return end_ > 0;
-}
-
-size_t Reader::take(uint8_t* out, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    if (at_ == end_ && !fill()) break;
-    const size_t piece = std::min(n - done, end_ - at_);
-    std::memcpy(out + done, buffer_.data() + at_, piece);
-    at_ += piece;
-    done += piece;
-  }
-  offset_ += done;
-  return done;
 }
 
 bool Reader::fail(uint64_t offset, const std::string& what) {
@@ -142,19 +119,15 @@ bool Reader::fail(uint64_t offset, const std::string& what) {
 
 bool Reader::rewind() {
   error_.clear();
-  at_ = end_ = 0;
-  offset_ = packetStart_ = payloadLeft_ = payloadBytes_ = 0;
+  packetStart_ = payloadLeft_ = payloadBytes_ = 0;
   begun_ = restore_ = false;
   firstBlank_ = 0;
   restorePort_ = trace::PortCommands{};
-  if (!source_.rewind()) {
-    error_ = "dump: " + source_.error();
-    return false;
-  }
+  if (!in_.rewind(error_)) return false;
   // The longest header there is, or as much of the file as there is: a DuckStation header's
   // last two bytes are followed by the first packet.
   uint8_t h[kStandardHeaderBytes] = {};
-  const size_t got = take(h, kDuckStationHeaderBytes);
+  const size_t got = in_.take(h, kDuckStationHeaderBytes, error_);
   if (!error_.empty()) return false;
   if (std::memcmp(h, kSignature, std::min(got, kSignatureBytes)) != 0) return fail(0, "not a GPU dump (bad signature)");
   if (got < kDuckStationHeaderBytes)
@@ -167,9 +140,9 @@ bool Reader::rewind() {
                                      std::to_string(kVersion) + ")");
   if (h[p] == 'r') {
     // The standard header: a revision (later ones only add packet types), zeros to byte 16.
-    if (take(h + got, kStandardHeaderBytes - got) < kStandardHeaderBytes - got) {
+    if (in_.take(h + got, kStandardHeaderBytes - got, error_) < kStandardHeaderBytes - got) {
       if (!error_.empty()) return false;
-      return fail(offset_, "header truncated (" + std::to_string(kStandardHeaderBytes) + " bytes needed)");
+      return fail(in_.offset(), "header truncated (" + std::to_string(kStandardHeaderBytes) + " bytes needed)");
     }
     ++p;
     if (!number(h, kStandardHeaderBytes, p, summary_.revision)) return fail(p, "no revision number after 'r'");
@@ -184,32 +157,22 @@ bool Reader::rewind() {
   return true;
 }
 
-bool Reader::reposition() {
-  if (source_.reposition()) return true;
-  if (error_.empty()) error_ = "dump: " + source_.error();
-  return false;
-}
+bool Reader::reposition() { return in_.reposition(error_); }
 
 bool Reader::skip_payload() {
-  while (payloadLeft_ > 0) {
-    if (at_ == end_ && !fill()) {
-      return fail(packetStart_, std::string("packet ") + hex2(type_) + " runs past the end of the file (" +
-                                    std::to_string(payloadBytes_) + " payload bytes, " +
-                                    std::to_string(payloadBytes_ - payloadLeft_) + " left)");
-    }
-    const size_t piece = size_t(std::min<uint64_t>(payloadLeft_, end_ - at_));
-    at_ += piece;
-    offset_ += piece;
-    payloadLeft_ -= piece;
-  }
-  return true;
+  if (payloadLeft_ == 0) return true;
+  payloadLeft_ -= in_.skip(payloadLeft_, error_);
+  if (payloadLeft_ == 0) return true;
+  return fail(packetStart_, std::string("packet ") + hex2(type_) + " runs past the end of the file (" +
+                                std::to_string(payloadBytes_) + " payload bytes, " +
+                                std::to_string(payloadBytes_ - payloadLeft_) + " left)");
 }
 
 bool Reader::next(Record& r) {
   if (!error_.empty() || !skip_payload()) return false;
-  packetStart_ = offset_;
+  packetStart_ = in_.offset();
   uint8_t h[4];
-  const size_t got = take(h, 4);
+  const size_t got = in_.take(h, 4, error_);
   if (got == 0) return false;  // the end of the dump, or a read error
   if (got < 4) {
     if (!error_.empty()) return false;
@@ -254,7 +217,7 @@ bool Reader::next(Record& r) {
 uint32_t Reader::word() {
   uint8_t w[4] = {};
   if (error_.empty() && payloadLeft_ >= 4) {
-    const size_t got = take(w, 4);
+    const size_t got = in_.take(w, 4, error_);
     payloadLeft_ -= got;
     if (got < 4) {
       std::memset(w, 0, sizeof w);
@@ -323,9 +286,9 @@ bool Reader::check(std::string& error) {
       }
     }
     // A dump with no vertical blank must still say where its trace begins.
-    if (error_.empty() && !begun_) fail(offset_, "no trace-begin packet 0x05 in the dump");
+    if (error_.empty() && !begun_) fail(in_.offset(), "no trace-begin packet 0x05 in the dump");
   }
-  checkedBytes_ = offset_;
+  checkedBytes_ = in_.offset();
   if (error_.empty()) {
     const Summary kept = summary_;
     rewind();

@@ -107,22 +107,17 @@ class Reader {
   std::string text(size_t limit = Summary::kKeptTextBytes);
 
   const std::string& error() const { return error_; }
-  uint64_t offset() const { return offset_; }
+  uint64_t offset() const { return in_.offset(); }
   uint64_t checked_bytes() const { return checkedBytes_; }
   uint64_t checked_frames() const { return checkedFrames_; }
   const Summary& summary() const { return summary_; }
-  trace::Compression compression() const { return source_.compression(); }
+  trace::Compression compression() const { return in_.compression(); }
 
  private:
-  bool fill();
-  size_t take(uint8_t* out, size_t n);
   bool skip_payload();
   bool fail(uint64_t offset, const std::string& what);
 
-  trace::ByteSource source_;
-  std::vector<uint8_t> buffer_;
-  size_t at_ = 0, end_ = 0;
-  uint64_t offset_ = 0;
+  trace::BufferedSource in_;
   uint64_t packetStart_ = 0;
   uint64_t payloadLeft_ = 0, payloadBytes_ = 0;
   uint8_t type_ = 0;

@@ -53,42 +53,19 @@ const char* type_name(Type type) {
   return "";
 }
 
-Reader::Reader(size_t bufferBytes) : buffer_(bufferBytes ? bufferBytes : 1) {}
+Reader::Reader(size_t bufferBytes) : in_(bufferBytes, "trace: ") {}
 
 Reader::~Reader() = default;
 
 bool Reader::open(const std::string& path, std::string& error) {
-  if (!source_.open(path, error)) {
-    error = "trace: " + error;
-    return false;
-  }
+  if (!in_.open(path, error)) return false;
   rewind();
   return true;
 }
 
 void Reader::open(const uint8_t* data, size_t size) {
-  source_.open(data, size);
+  in_.open(data, size);
   rewind();
-}
-
-bool Reader::fill() {
-  at_ = 0;
-  end_ = source_.read(buffer_.data(), buffer_.size());
-  if (end_ == 0 && !source_.error().empty() && error_.empty()) error_ = "trace: " + source_.error();
-  return end_ > 0;
-}
-
-size_t Reader::take(uint8_t* out, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    if (at_ == end_ && !fill()) break;
-    const size_t piece = std::min(n - done, end_ - at_);
-    std::memcpy(out + done, buffer_.data() + at_, piece);
-    at_ += piece;
-    done += piece;
-  }
-  offset_ += done;
-  return done;
 }
 
 bool Reader::fail(uint64_t offset, const std::string& what) {
@@ -98,14 +75,10 @@ bool Reader::fail(uint64_t offset, const std::string& what) {
 
 bool Reader::rewind() {
   error_.clear();
-  at_ = end_ = 0;
-  offset_ = recordStart_ = payloadLeft_ = payloadBytes_ = 0;
-  if (!source_.rewind()) {
-    error_ = "trace: " + source_.error();
-    return false;
-  }
+  recordStart_ = payloadLeft_ = payloadBytes_ = 0;
+  if (!in_.rewind(error_)) return false;
   uint8_t h[kHeaderBytes];
-  const size_t got = take(h, sizeof h);
+  const size_t got = in_.take(h, sizeof h, error_);
   if (!error_.empty()) return false;
   if (got < kHeaderBytes)
     return fail(got, "header truncated (" + std::to_string(kHeaderBytes) + " bytes needed)");
@@ -117,35 +90,25 @@ bool Reader::rewind() {
   return true;
 }
 
-bool Reader::reposition() {
-  if (source_.reposition()) return true;
-  if (error_.empty()) error_ = "trace: " + source_.error();
-  return false;
-}
+bool Reader::reposition() { return in_.reposition(error_); }
 
 bool Reader::skip_payload() {
-  while (payloadLeft_ > 0) {
-    if (at_ == end_ && !fill()) {
-      return fail(recordStart_, "record truncated (" + std::to_string(payloadBytes_) + " " + payloadWhat_ +
-                                    " needed, " + std::to_string(payloadBytes_ - payloadLeft_) + " left)");
-    }
-    const size_t piece = size_t(std::min<uint64_t>(payloadLeft_, end_ - at_));
-    at_ += piece;
-    offset_ += piece;
-    payloadLeft_ -= piece;
-  }
-  return true;
+  if (payloadLeft_ == 0) return true;
+  payloadLeft_ -= in_.skip(payloadLeft_, error_);
+  if (payloadLeft_ == 0) return true;
+  return fail(recordStart_, "record truncated (" + std::to_string(payloadBytes_) + " " + payloadWhat_ + " needed, " +
+                                std::to_string(payloadBytes_ - payloadLeft_) + " left)");
 }
 
 bool Reader::next(Record& r) {
   if (!error_.empty() || !skip_payload()) return false;
-  recordStart_ = offset_;
+  recordStart_ = in_.offset();
   uint8_t type = 0;
-  if (take(&type, 1) == 0) return false;  // the end of the trace, or a read error
+  if (in_.take(&type, 1, error_) == 0) return false;  // the end of the trace, or a read error
   const int head = fixed_payload(type);
   if (head < 0) return fail(recordStart_, "unknown record type " + std::to_string(type));
   uint8_t h[8] = {};
-  if (const size_t got = take(h, size_t(head)); got < size_t(head)) {
+  if (const size_t got = in_.take(h, size_t(head), error_); got < size_t(head)) {
     if (!error_.empty()) return false;
     return fail(recordStart_, "record truncated (" + std::to_string(head) + " payload bytes needed, " +
                                   std::to_string(got) + " left)");
@@ -185,7 +148,7 @@ bool Reader::next(Record& r) {
 void Reader::bytes(void* out, uint32_t n) {
   uint8_t* o = static_cast<uint8_t*>(out);
   const size_t wanted = error_.empty() ? size_t(std::min<uint64_t>(n, payloadLeft_)) : 0;
-  const size_t got = take(o, wanted);
+  const size_t got = in_.take(o, wanted, error_);
   payloadLeft_ -= got;
   if (got < n) std::memset(o + got, 0, n - got);
   if (got < wanted) skip_payload();  // names the cut record
@@ -206,7 +169,7 @@ bool Reader::check(std::string& error) {
       checkedFrames_ += r.type == Type::VBlank;
       ++checkedRecords_[size_t(r.type)];
     }
-  checkedBytes_ = offset_;
+  checkedBytes_ = in_.offset();
   if (error_.empty()) rewind();
   error = error_;
   return error_.empty();

@@ -92,26 +92,21 @@ class Reader {
 
   const std::string& error() const { return error_; }
   // The offset of the next byte the player takes: after a record, the byte after it.
-  uint64_t offset() const { return offset_; }
+  uint64_t offset() const { return in_.offset(); }
   // The bytes the last check() read: after a successful one, the size of the file.
   uint64_t checked_bytes() const { return checkedBytes_; }
   // The vertical blanks the last check() read: after a successful one, the trace's frames,
   // known before anything is played.
   uint64_t checked_frames() const { return checkedFrames_; }
-  Compression compression() const { return source_.compression(); }
+  Compression compression() const { return in_.compression(); }
   // The records of one type the last check() read.
   uint64_t checked_records(Type type) const { return checkedRecords_[size_t(type)]; }
 
  private:
-  bool fill();
-  size_t take(uint8_t* out, size_t n);
   bool skip_payload();
   bool fail(uint64_t offset, const std::string& what);
 
-  std::vector<uint8_t> buffer_;
-  size_t at_ = 0, end_ = 0;  // the unread bytes of the buffer
-  ByteSource source_;
-  uint64_t offset_ = 0;        // of the next byte handed out
+  BufferedSource in_;
   uint64_t recordStart_ = 0;   // of the current record
   uint64_t payloadLeft_ = 0;   // unread payload bytes of the current record
   uint64_t payloadBytes_ = 0;  // the whole payload of the current record

@@ -1,6 +1,7 @@
-// The GP0 data port: the command table (built from the rows of GPU/gp0_commands.h), the
-// word-at-a-time packet assembler and the display-list walker, which asks the frame skip
-// (pacing.h) whether the list's frame is drawn and which packets a skipped one still runs.
+// GP0 commands: the command table (built from the rows of GPU/gp0_commands.h) and the
+// display-list walker, which asks the frame skip (pacing.h) whether the list's frame is drawn
+// and which packets a skipped one still runs. The data port's words reach the table through
+// the assembler of GPU/data_port.h (GPUwriteData, in transfer.cpp).
 #include <cstring>
 
 #include "GPU/exports.h"
@@ -18,14 +19,14 @@ constexpr Gp0Handler handler_of(Gp0Op op) {
   switch (op) {
     case Gp0Op::Nop: return gp0_nop;
     case Gp0Op::Fill: return gp0_fill;
-    case Gp0Op::FlatTri: return gp0_flat_tri;
-    case Gp0Op::TexTri: return gp0_tex_tri;
-    case Gp0Op::FlatQuad: return gp0_flat_quad;
-    case Gp0Op::TexQuad: return gp0_tex_quad;
-    case Gp0Op::GouraudTri: return gp0_gouraud_tri;
-    case Gp0Op::GouraudTexTri: return gp0_gouraud_tex_tri;
-    case Gp0Op::GouraudQuad: return gp0_gouraud_quad;
-    case Gp0Op::GouraudTexQuad: return gp0_gouraud_tex_quad;
+    case Gp0Op::FlatTri:
+    case Gp0Op::TexTri:
+    case Gp0Op::FlatQuad:
+    case Gp0Op::TexQuad:
+    case Gp0Op::GouraudTri:
+    case Gp0Op::GouraudTexTri:
+    case Gp0Op::GouraudQuad:
+    case Gp0Op::GouraudTexQuad: return gp0_polygon;
     case Gp0Op::Line: return gp0_line;
     case Gp0Op::Rect: return gp0_rect;
     case Gp0Op::Sprite: return gp0_sprite;
@@ -48,43 +49,13 @@ constexpr Gp0CommandTable build_table() {
   Gp0CommandTable t{};
   for (int c = 0; c < 256; ++c) t.handler[c] = gp0_nop;
   for (const Gp0CommandRow& row : kGp0CommandRows)
-    for (int c = row.first; c <= row.last; ++c) {
-      t.size[c] = row.size;
-      t.handler[c] = handler_of(row.op);
-    }
+    for (int c = row.first; c <= row.last; ++c) t.handler[c] = handler_of(row.op);
   return t;
 }
 
 }  // namespace
 
 constinit Gp0CommandTable gp0CommandTable = build_table();
-
-void gp0_assemble(uint32_t word) {
-  CommandPacket& p = ports.commandPacket;
-  if (p.expected == 0) {
-    const uint8_t command = uint8_t(word >> 24);
-    const uint8_t size = gp0CommandTable.size[command];
-    if (size == 0) return;
-    p.command = command;
-    p.expected = size;
-    p.buffer[0] = word;
-    p.collected = 1;
-  } else {
-    p.buffer[p.collected++] = word;
-  }
-  if (p.collected == p.expected) {
-    // Reset first: a handler that opens an upload gets the very next word as data.
-    p.expected = 0;
-    p.collected = 0;
-    gp0CommandTable.handler[p.command](p.buffer);
-  }
-}
-
-void GPU_CALL GPUwriteData(uint32_t word) {
-  ports.lastDataWord = word;
-  if ((ports.TransferMode & kTransferUpload) && transfer_upload_word(word)) return;
-  gp0_assemble(word);
-}
 
 // The walk and its cutting into packets follow display_list.h.
 int32_t GPU_CALL GPUdmaChain(uint32_t* baseAddrL, uint32_t addr) {
@@ -93,7 +64,7 @@ int32_t GPU_CALL GPUdmaChain(uint32_t* baseAddrL, uint32_t addr) {
 
   const uint32_t* ram = baseAddrL;
   display_list::walk_packets(
-      ram, addr, [](uint8_t command) { return uint32_t(gp0CommandTable.size[command]); },
+      ram, addr, [](uint8_t command) { return uint32_t(gp0_packet_words(command)); },
       [ram](uint32_t pos, uint8_t command, uint32_t size) {
         if (frame_skip_drops(command)) return;
         if (pos + size <= kHostRamWords) {

@@ -60,12 +60,20 @@ constexpr uint8_t gp0_longest_packet() {
   return longest;
 }
 
-// The packet size of a command byte; 0 for a byte the plugin drops.
-constexpr uint8_t gp0_packet_words(uint8_t command) {
+// The packet sizes by command byte, looked up once per packet on the data port.
+struct Gp0PacketSizes {
+  uint8_t size[256];
+};
+constexpr Gp0PacketSizes gp0_build_packet_sizes() {
+  Gp0PacketSizes t{};
   for (const Gp0CommandRow& row : kGp0CommandRows)
-    if (command >= row.first && command <= row.last) return row.size;
-  return 0;
+    for (int c = row.first; c <= row.last; ++c) t.size[c] = row.size;
+  return t;
 }
+inline constexpr Gp0PacketSizes kGp0PacketSizes = gp0_build_packet_sizes();
+
+// The packet size of a command byte; 0 for a byte the plugin drops.
+constexpr uint8_t gp0_packet_words(uint8_t command) { return kGp0PacketSizes.size[command]; }
 
 // The operation of a command byte; Nop for a byte the plugin drops.
 constexpr Gp0Op gp0_op(uint8_t command) {

@@ -12,8 +12,6 @@ namespace {
 
 constexpr uint32_t kStatusOddField = 0x80000000u;  // bit 31
 
-// TransferMode set by GP1 0x04 parameter 2: data words are routed like an upload's.
-constexpr uint32_t kTransferRouted = 3;
 // What GPUreadData returns after GP1 0x10 while no download is active.
 constexpr uint32_t kInfoWord = 2;
 
@@ -43,8 +41,7 @@ void GPU_CALL GPUwriteStatus(uint32_t word) {
   }
   switch (word >> 24) {
     case 0x04:
-      if (parameter == 0) ports.TransferMode = kTransferNone;
-      else if (parameter == 2) ports.TransferMode = kTransferRouted;
+      port_gp1_transfer(ports, parameter);
       return;
     case 0x10:
       ports.lastDataWord = kInfoWord;

@@ -35,9 +35,8 @@ void fill_rect(Rect16 rect, uint32_t colourWord, bool clip) {
   if (w <= 0 || y1 < y0) return;
 
   const uint16_t c = display_colour(colourWord);
-  const int32_t rowLength = draw_row_length();
-  uint16_t* row = origin + y0 * rowLength + x0;
-  for (int32_t y = y0; y <= y1; ++y, row += rowLength) fill_pixels(row, w, c);
+  uint16_t* row = origin + y0 * kVramWidth + x0;
+  for (int32_t y = y0; y <= y1; ++y, row += kVramWidth) fill_pixels(row, w, c);
 }
 
 void gp0_fill(const uint32_t* packet) {

@@ -75,18 +75,36 @@ using SpanFiller = void (*)(uint16_t* row, int32_t rows);
 using SpriteFiller = void (*)(int32_t x, int32_t y, int32_t u, int32_t v, uint8_t r, uint8_t g,
                               uint8_t b, int32_t w, int32_t h, uint16_t clut, uint8_t semi);
 
+// The polygon span fillers, each of them for one texture path where it reads texels. The
+// polygon table of poly.cpp says which one draws which polygon.
+enum SpanFillerId : uint8_t {
+  kSpanNone,  // draws nothing: its slot holds no routine
+  kSpanFlat,
+  kSpanFlatSemi,
+  kSpanGouraud,
+  kSpanGouraudSemi,
+  kSpanRaw4,
+  kSpanRaw8,
+  kSpanRaw15,
+  kSpanRawSemi4,
+  kSpanRawSemi8,  // blends only the texels that carry the mask bit
+  kSpanRawSemi15,
+  kSpanMod4,
+  kSpanMod8,
+  kSpanMod15,
+  kSpanModSemi4,
+  kSpanModSemi8,
+  kSpanModSemi15,
+  kSpanGouraudTex4,
+  kSpanGouraudTex8,
+  kSpanGouraudTex15,
+  kSpanFillerCount,
+};
+
 // The routines written for one display format; GPUEMU_SetDispType installs one set.
 struct FillerSlots {
   int displayType;  // the format the set was made for
-  SpanFiller span_flat;
-  SpanFiller span_flat_semi;
-  SpanFiller span_gouraud;
-  SpanFiller span_gouraud_semi;
-  SpanFiller span_tex_raw;
-  SpanFiller span_tex_raw_semi;
-  SpanFiller span_tex_mod;
-  SpanFiller span_tex_mod_semi;
-  SpanFiller span_tex_gouraud;
+  SpanFiller span[kSpanFillerCount];
   SpriteFiller sprite_fill;
 };
 extern FillerSlots fillerSlots;

@@ -55,30 +55,29 @@ constexpr int32_t magnitude(int32_t v) { return v < 0 ? -v : v; }
 constexpr int32_t stepper_start(int32_t v) { return fx_from_int(v) + 0x7FFF; }
 
 // Steep: one pixel per row, the end point with the larger y left out.
-void step_rows(uint16_t* origin, int32_t rowLength, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t c) {
+void step_rows(uint16_t* origin, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t c) {
   if (y0 > y1) {
     std::swap(x0, x1);
     std::swap(y0, y1);
   }
   const int32_t slope = div_trunc(fx_from_int(x1 - x0), y1 - y0);
   int32_t x = stepper_start(x0);
-  uint16_t* row = origin + y0 * rowLength;
-  for (int32_t y = y0; y < y1; ++y, row += rowLength, x += slope) row[fx_floor(x)] = c;
+  uint16_t* row = origin + y0 * kVramWidth;
+  for (int32_t y = y0; y < y1; ++y, row += kVramWidth, x += slope) row[fx_floor(x)] = c;
 }
 
 // Shallow: one pixel per column, both end points drawn. The row moves by at most one per
 // column, so it is followed with an addition rather than found by a multiplication.
-void step_columns(uint16_t* origin, int32_t rowLength, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                  uint16_t c) {
+void step_columns(uint16_t* origin, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t c) {
   if (x0 > x1) {
     std::swap(x0, x1);
     std::swap(y0, y1);
   }
   const int32_t slope = x1 == x0 ? 0 : div_trunc(fx_from_int(y1 - y0), x1 - x0);
-  const int32_t rowStep = slope < 0 ? -rowLength : rowLength;
+  const int32_t rowStep = slope < 0 ? -kVramWidth : kVramWidth;
   int32_t y = stepper_start(y0);
   int32_t rowNumber = y0;
-  uint16_t* row = origin + y0 * rowLength;
+  uint16_t* row = origin + y0 * kVramWidth;
   for (int32_t x = x0;; ++x) {
     row[x] = c;
     if (x == x1) break;
@@ -100,9 +99,8 @@ void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t r, uint8_
 
   // Both end points now lie in the area, so the differences are small.
   const int32_t dx = x1 - x0, dy = y1 - y0;
-  const int32_t rowLength = draw_row_length();
-  if (magnitude(dy) > magnitude(dx)) step_rows(origin, rowLength, x0, y0, x1, y1, c);
-  else step_columns(origin, rowLength, x0, y0, x1, y1, c);
+  if (magnitude(dy) > magnitude(dx)) step_rows(origin, x0, y0, x1, y1, c);
+  else step_columns(origin, x0, y0, x1, y1, c);
 }
 
 void gp0_line(const uint32_t* packet) {

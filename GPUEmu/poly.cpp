@@ -116,36 +116,61 @@ void clip_pass(const PolyRecord& in, PolyRecord& out, ClipEdge e, int32_t bound)
   }
 }
 
+// Which edge set-up and span filler draw a polygon, by its command's Gouraud, textured,
+// semi-transparent and raw bits (the quad bit only sets the vertex count) and, for the
+// textured ones, by the texture mode. Rows marked "as drawn" look wrong but are how the
+// plugin draws, and the stored pictures hold them.
+struct PolyPath {
+  EdgeSetup edge;
+  SpanFillerId filler[4];  // for kTex4Bit, kTex8Bit, kTex15Bit, kTexNone
+};
+
+constexpr int path_row(uint32_t command) {
+  return int(((command & kPolyGouraud) >> 1) | (command & (kPolyTextured | kPolySemi | kPolyRaw)));
+}
+
+// Untextured rows ignore the raw bit and the texture mode.
+constexpr PolyPath untextured(EdgeSetup edge, SpanFillerId f) { return {edge, {f, f, f, f}}; }
+
+constexpr PolyPath kPolyPaths[16] = {
+    // G T S R
+    /* - - - - */ untextured(edge_setup_flat, kSpanFlat),  // flat edges truncate their x step
+    /* - - - R */ untextured(edge_setup_flat, kSpanFlat),
+    /* - - S - */ untextured(edge_setup_flat, kSpanFlatSemi),
+    /* - - S R */ untextured(edge_setup_flat, kSpanFlatSemi),
+    // Texture mode 3 (kept from a 0xE1 word equal to the polygon's page attribute) draws
+    // nothing, but for Gouraud-modulated polygons (below). A flat 4-bit CLUT is premodulated
+    // where it can be and then drawn as raw texels (premodulate).
+    /* - T - - */ {edge_setup_tex, {kSpanMod4, kSpanMod8, kSpanMod15, kSpanNone}},
+    /* - T - R */ {edge_setup_tex, {kSpanRaw4, kSpanRaw8, kSpanRaw15, kSpanNone}},
+    // As drawn: modulated semi-transparent texels blend only where they carry the mask bit,
+    // in every mode; but a premodulated 4-bit CLUT (see premodulate) blends every texel.
+    /* - T S - */ {edge_setup_tex, {kSpanModSemi4, kSpanModSemi8, kSpanModSemi15, kSpanNone}},
+    // As drawn: raw semi-transparent 8-bit texels blend only where they carry the mask bit,
+    // 4-bit and 15-bit ones all.
+    /* - T S R */ {edge_setup_tex, {kSpanRawSemi4, kSpanRawSemi8, kSpanRawSemi15, kSpanNone}},
+    /* G - - - */ untextured(edge_setup_gouraud, kSpanGouraud),
+    /* G - - R */ untextured(edge_setup_gouraud, kSpanGouraud),
+    /* G - S - */ untextured(edge_setup_gouraud, kSpanGouraudSemi),
+    /* G - S R */ untextured(edge_setup_gouraud, kSpanGouraudSemi),
+    // As drawn: texture mode 3 reads 8-bit texels here, in no other row.
+    /* G T - - */ {edge_setup_gouraud_tex, {kSpanGouraudTex4, kSpanGouraudTex8, kSpanGouraudTex15, kSpanGouraudTex8}},
+    // Raw texels take no colour, so the Gouraud levels are not walked.
+    /* G T - R */ {edge_setup_tex, {kSpanRaw4, kSpanRaw8, kSpanRaw15, kSpanNone}},
+    // As drawn: semi-transparent Gouraud-modulated polygons are modulated by vertex 0 alone.
+    /* G T S - */ {edge_setup_tex, {kSpanModSemi4, kSpanModSemi8, kSpanModSemi15, kSpanNone}},
+    /* G T S R */ {edge_setup_tex, {kSpanRawSemi4, kSpanRawSemi8, kSpanRawSemi15, kSpanNone}},
+};
+
 void draw(const uint32_t* packet) {
   PolyRecord rec;
   decode(packet, rec);
   if (rec.command & kPolyTextured) set_texture_page(uint16_t(rec.tpage));
   const PolyRecord* out = poly_setup(&rec);
   if (!out) return;
-
-  const uint32_t c = out->command;
-  const bool semi = c & kPolySemi;
-  const bool raw = c & kPolyRaw;
-  const FillerSlots& s = fillerSlots;
-  EdgeSetup edge;
-  SpanFiller filler;
-  if (!(c & kPolyTextured)) {
-    if (c & kPolyGouraud) {
-      edge = edge_setup_gouraud;
-      filler = semi ? s.span_gouraud_semi : s.span_gouraud;
-    } else {
-      edge = edge_setup_flat;
-      filler = semi ? s.span_flat_semi : s.span_flat;
-    }
-  } else if ((c & kPolyGouraud) && !raw && !semi) {
-    edge = edge_setup_gouraud_tex;
-    filler = s.span_tex_gouraud;
-  } else {
-    // Semi-transparent Gouraud textured polygons are modulated by vertex 0 alone.
-    edge = edge_setup_tex;
-    filler = raw ? (semi ? s.span_tex_raw_semi : s.span_tex_raw) : (semi ? s.span_tex_mod_semi : s.span_tex_mod);
-  }
-  if (filler) poly_draw(out, edge, filler);
+  const PolyPath& path = kPolyPaths[path_row(out->command)];
+  if (const SpanFiller filler = fillerSlots.span[path.filler[drawState.texMode & 3]])
+    poly_draw(out, path.edge, filler);
 }
 
 }  // namespace
@@ -192,11 +217,8 @@ PolyRecord* poly_setup(PolyRecord* record) {
   return record->count != 0 ? record : nullptr;
 }
 
-void gp0_flat_tri(const uint32_t* packet) { draw(packet); }
-void gp0_tex_tri(const uint32_t* packet) { draw(packet); }
-void gp0_flat_quad(const uint32_t* packet) { draw(packet); }
-void gp0_tex_quad(const uint32_t* packet) { draw(packet); }
-void gp0_gouraud_tri(const uint32_t* packet) { draw(packet); }
-void gp0_gouraud_tex_tri(const uint32_t* packet) { draw(packet); }
-void gp0_gouraud_quad(const uint32_t* packet) { draw(packet); }
-void gp0_gouraud_tex_quad(const uint32_t* packet) { draw(packet); }
+void gp0_polygon(const uint32_t* packet) { draw(packet); }
+
+SpanFiller span_filler(uint32_t command) {
+  return fillerSlots.span[kPolyPaths[path_row(command)].filler[drawState.texMode & 3]];
+}

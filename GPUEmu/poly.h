@@ -52,15 +52,11 @@ PolyRecord* poly_setup(PolyRecord* record);
 // Clips to the drawing area; the result lives in the clipper's storage.
 PolyRecord* poly_clip(PolyRecord* record);
 
-// GP0 handlers, 0x20-0x3F.
-void gp0_flat_tri(const uint32_t* packet);
-void gp0_tex_tri(const uint32_t* packet);
-void gp0_flat_quad(const uint32_t* packet);
-void gp0_tex_quad(const uint32_t* packet);
-void gp0_gouraud_tri(const uint32_t* packet);
-void gp0_gouraud_tex_tri(const uint32_t* packet);
-void gp0_gouraud_quad(const uint32_t* packet);
-void gp0_gouraud_tex_quad(const uint32_t* packet);
+// The GP0 handler of every polygon command, 0x20-0x3F: the command's bits say the rest.
+void gp0_polygon(const uint32_t* packet);
+// The span filler that draws a polygon of these command bits in the current texture mode,
+// from the polygon table (poly.cpp); none where such a polygon draws nothing.
+SpanFiller span_filler(uint32_t command);
 
 // ---------------------------------------------------------------------------------------
 // The walker and the span state

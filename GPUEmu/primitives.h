@@ -12,13 +12,12 @@
 // ---------------------------------------------------------------------------------------
 
 // Display-plane pixel (0, 0) of the draw target, or none while there is nothing to draw
-// into (the display was never opened).
+// into (the display was never opened). The target is the array itself, so its rows are
+// kVramWidth pixels apart for every primitive, as for the texel reads.
 inline uint16_t* draw_origin() {
   if (drawTarget == nullptr || drawTarget->pixels == nullptr) return nullptr;
   return reinterpret_cast<uint16_t*>(drawTarget->pixels) + kDisplayPlaneOffset;
 }
-// Pixels from one row of the draw target to the next.
-inline int32_t draw_row_length() { return drawTarget->pitch / 2; }
 
 // ---------------------------------------------------------------------------------------
 // Fill and VRAM-to-VRAM copy

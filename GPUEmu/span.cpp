@@ -2,15 +2,16 @@
 // state and steps both sides one row at a time. Every filler is a template over the display
 // format, so the RGB555 and RGB565 sets come from this one source; their colour operations
 // are those of colour_ops.h, eight pixels at a time in their packed forms (colour_simd.h)
-// with the scalar ones for the pixels left over. Per call, the texture path, the blend mode
-// and the transparency rule select a loop; the pixel loops themselves hold no mode branch,
+// with the scalar ones for the pixels left over. The texture path is a template parameter,
+// one filler per path (the polygon table of poly.cpp picks it); per call, the blend mode and
+// the transparency rule select a loop; the pixel loops themselves hold no mode branch,
 // and no multiplication or division but the packed modulation's.
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <utility>
 
-#include "GPUEmu/colour_simd.h"
+#include "GPUEmu/colour_cases.h"
 #include "GPUEmu/poly.h"
 
 namespace {
@@ -123,6 +124,7 @@ struct ClutPath {
   static constexpr int32_t kSlotMask = (1 << kPerPixelLog2) - 1;
   uint32_t base;
   const uint16_t* clut;
+  static ClutPath of(const SpanState& s) { return {s.texelBase, s.clutBase}; }
   uint32_t index(int32_t u, int32_t v) const {
     const int32_t tu = tex_int(u);
     const uint16_t word = psxVram[vram_wrap(base + texel_row(v) + uint32_t(tu >> kPerPixelLog2))];
@@ -150,6 +152,7 @@ using Path8 = ClutPath<8>;
 
 struct Path15 {
   uint32_t base;
+  static Path15 of(const SpanState& s) { return {s.texelBase}; }
   uint16_t colour(int32_t u, int32_t v) const {
     return psxVram[vram_wrap(base + texel_row(v) + uint32_t(tex_int(u)))];
   }
@@ -162,19 +165,6 @@ struct Path15 {
     return simd::gather([&](int k) { return psxVram[spots.element[k]]; });
   }
 };
-
-// Runs `body(texelPath)` with the path of the current texture mode; a mode without a path
-// draws nothing and leaves the sides where they are.
-template <class Body>
-void with_texture_path(Body&& body) {
-  const SpanState& s = spanState;
-  switch (drawState.texMode) {
-    case kTex4Bit: body(Path4{s.texelBase, s.clutBase}); break;
-    case kTex8Bit: body(Path8{s.texelBase, s.clutBase}); break;
-    case kTex15Bit: body(Path15{s.texelBase}); break;
-    default: break;
-  }
-}
 
 // Walks the rows of a band with each row's set-up done one row ahead: the written part
 // and the starting values of row k + 1 are worked out before row k's pixels, so that work
@@ -286,6 +276,29 @@ void textured_rows(uint16_t* row, int32_t n, const Path& path, Group&& group, Pi
       });
 }
 
+// The rows of a textured filler drawn in one colour case of colour_cases.h. Test: a texel
+// of 0 leaves its pixel as it is.
+template <bool Test, class Path, class Colour>
+[[gnu::always_inline]] inline void case_rows(uint16_t* row, int32_t n, const Path& path, const Colour& colour,
+                                             int32_t fewest = simd::kPixels) {
+  textured_rows(
+      row, n, path,
+      [&](uint16_t* at, auto texels) {
+        const auto bk = simd::load(at);
+        if constexpr (Test) simd::store(at, simd::drawn_over(texels, colour(texels, bk), bk));
+        else simd::store(at, colour(texels, bk));
+      },
+      [&](uint16_t* at, int32_t u, int32_t v) {
+        const uint16_t c = path.colour(u, v);
+        if constexpr (Test) {
+          if (c != 0) *at = colour(c, *at);
+        } else {
+          *at = colour(c, *at);
+        }
+      },
+      fewest);
+}
+
 // ---------------------------------------------------------------------------------------
 // The fillers
 // ---------------------------------------------------------------------------------------
@@ -313,18 +326,16 @@ void span_flat(uint16_t* row, int32_t n) {
 template <class Px>
 void span_flat_semi(uint16_t* row, int32_t n) {
   const uint16_t c = spanState.flatColour;
-  const BlendRows t = blend_rows(drawState.blendMode);
   const simd::Levels f = simd::levels<Px>(simd::splat(c));
   const AreaColumns area = area_columns();
   with_blend_mode(drawState.blendMode, [&](auto mode) {
-    constexpr int kMode = decltype(mode)::value;
+    const BlendedColour<Px, decltype(mode)::value> blended;
     for (; n > 0; --n, row += kVramWidth) {
       SpanRow sp;
       if (span_row(area, sp))
         run_pixels(
-            row + sp.ws, sp.we - sp.ws,
-            [&](uint16_t* at) { simd::store(at, simd::blend<Px, kMode>(f, simd::load(at))); },
-            [&](uint16_t* at) { *at = blend<Px>(t, c, *at); });
+            row + sp.ws, sp.we - sp.ws, [&](uint16_t* at) { simd::store(at, blended(f, simd::load(at))); },
+            [&](uint16_t* at) { *at = blended(c, *at); });
       advance_sides<kFieldsX>();
     }
   });
@@ -403,115 +414,55 @@ void span_gouraud(uint16_t* row, int32_t n) {
 
 template <class Px>
 void span_gouraud_semi(uint16_t* row, int32_t n) {
-  const BlendRows t = blend_rows(drawState.blendMode);
   with_blend_mode(drawState.blendMode, [&](auto mode) {
-    constexpr int kMode = decltype(mode)::value;
+    const BlendedColour<Px, decltype(mode)::value> blended;
     gouraud_rows<Px>(
-        row, n,
-        [&](uint16_t* at, const simd::Levels& l) { simd::store(at, simd::blend<Px, kMode>(l, simd::load(at))); },
-        [t](uint16_t* at, uint16_t c, int pixels) {
-          at[0] = blend<Px>(t, c, at[0]);
-          if (pixels == 2) at[1] = blend<Px>(t, c, at[1]);
+        row, n, [&](uint16_t* at, const simd::Levels& l) { simd::store(at, blended(l, simd::load(at))); },
+        [blended](uint16_t* at, uint16_t c, int pixels) {
+          at[0] = blended(c, at[0]);
+          if (pixels == 2) at[1] = blended(c, at[1]);
         });
   });
 }
 
-template <class Px>
+template <class Px, class Path>
 void span_tex_raw(uint16_t* row, int32_t n) {
-  const bool test = drawState.texMode != kTex4Bit || spanState.zero_entry_flag;
+  // Only a 4-bit CLUT is known to hold no transparent entry (clut_setup).
+  const bool test = !std::is_same_v<Path, Path4> || spanState.zero_entry_flag;
   // Raw texels have no colour work to share: a row draws groups only when it has two, as a
   // single group's set-up cost the 32-bit build's small triangles a quarter of their speed.
   constexpr int32_t kFewest = 2 * simd::kPixels;
-  with_texture_path([&](auto path) {
-    if (test) {
-      textured_rows(
-          row, n, path,
-          [&](uint16_t* at, auto texels) { simd::store(at, simd::drawn_over(texels, texels, simd::load(at))); },
-          [&](uint16_t* at, int32_t u, int32_t v) {
-            if (const uint16_t c = path.colour(u, v)) *at = c;
-          },
-          kFewest);
-    } else {
-      // No transparent CLUT entry: every texel is drawn.
-      textured_rows(
-          row, n, path, [&](uint16_t* at, auto texels) { simd::store(at, texels); },
-          [&](uint16_t* at, int32_t u, int32_t v) { *at = path.colour(u, v); }, kFewest);
-    }
-  });
+  const Path path = Path::of(spanState);
+  if (test) case_rows<true>(row, n, path, RawColour{}, kFewest);
+  else case_rows<false>(row, n, path, RawColour{}, kFewest);  // no transparent CLUT entry
 }
 
-template <class Px>
+// MaskSelectsBlend: the mask-bit rule (8-bit textures), else every texel blends.
+template <class Px, class Path, bool MaskSelectsBlend>
 void span_tex_raw_semi(uint16_t* row, int32_t n) {
-  const BlendRows t = blend_rows(drawState.blendMode);
+  const Path path = Path::of(spanState);
   with_blend_mode(drawState.blendMode, [&](auto mode) {
     constexpr int kMode = decltype(mode)::value;
-    with_texture_path([&](auto path) {
-      if constexpr (std::is_same_v<decltype(path), Path8>) {
-        // 8-bit textures blend only the texels that carry the mask bit.
-        textured_rows(
-            row, n, path,
-            [&](uint16_t* at, auto texels) {
-              const auto bk = simd::load(at);
-              simd::store(at, simd::drawn_over(texels, simd::blend_when_masked<Px, kMode>(texels, bk), bk));
-            },
-            [&](uint16_t* at, int32_t u, int32_t v) {
-              if (const uint16_t c = path.colour(u, v)) *at = blend_when_masked<Px>(t, c, *at);
-            });
-      } else {
-        textured_rows(
-            row, n, path,
-            [&](uint16_t* at, auto texels) {
-              const auto bk = simd::load(at);
-              simd::store(at, simd::drawn_over(texels, simd::blend<Px, kMode>(texels, bk), bk));
-            },
-            [&](uint16_t* at, int32_t u, int32_t v) {
-              if (const uint16_t c = path.colour(u, v)) *at = blend<Px>(t, c, *at);
-            });
-      }
-    });
+    case_rows<true>(row, n, path, RawSemiColour<Px, kMode, MaskSelectsBlend>{});
   });
 }
 
-template <class Px>
+template <class Px, class Path>
 void span_tex_mod(uint16_t* row, int32_t n) {
-  if (drawState.texMode == kTex4Bit && spanState.premodulated) return span_tex_raw<Px>(row, n);
-  const ModRows m = spanState.modRows;
-  const simd::Levels by = simd::levels_of(m.redLevel, m.greenLevel, m.blueLevel);
-  with_texture_path([&](auto path) {
-    textured_rows(
-        row, n, path,
-        [&](uint16_t* at, auto texels) {
-          simd::store(at, simd::drawn_over(texels, simd::pack<Px>(simd::modulate<Px>(by, texels)), simd::load(at)));
-        },
-        [&](uint16_t* at, int32_t u, int32_t v) {
-          if (const uint16_t c = path.colour(u, v)) *at = modulate<Px>(m, c);
-        });
-  });
+  if constexpr (std::is_same_v<Path, Path4>)
+    if (spanState.premodulated) return span_tex_raw<Px, Path4>(row, n);
+  case_rows<true>(row, n, Path::of(spanState), ModulatedColour<Px>(spanState.modRows));
 }
 
-template <class Px>
+template <class Px, class Path>
 void span_tex_mod_semi(uint16_t* row, int32_t n) {
   // Premodulated: every non-zero texel blends, not only mask-bit ones: SpanTest.TexturedFillerTransparencyAndMaskRules
-  if (drawState.texMode == kTex4Bit && spanState.premodulated) return span_tex_raw_semi<Px>(row, n);
-  const BlendRows t = blend_rows(drawState.blendMode);
-  const ModRows m = spanState.modRows;
-  const simd::Levels by = simd::levels_of(m.redLevel, m.greenLevel, m.blueLevel);
+  if constexpr (std::is_same_v<Path, Path4>)
+    if (spanState.premodulated) return span_tex_raw_semi<Px, Path4, false>(row, n);
+  const Path path = Path::of(spanState);
   with_blend_mode(drawState.blendMode, [&](auto mode) {
     constexpr int kMode = decltype(mode)::value;
-    with_texture_path([&](auto path) {
-      textured_rows(
-          row, n, path,
-          [&](uint16_t* at, auto texels) {
-            const auto bk = simd::load(at);
-            const simd::Levels f = simd::modulate<Px>(by, texels);
-            simd::store(at, simd::drawn_over(texels, simd::blend_when_masked<Px, kMode>(texels, f, bk), bk));
-          },
-          [&](uint16_t* at, int32_t u, int32_t v) {
-            // The modulated channels go to the blend as they are, never packed and taken apart.
-            if (const uint16_t c = path.colour(u, v))
-              *at = blend_when_masked<Px>(t, c, modulate_channels<Px>(m, c), *at);
-          });
-    });
+    case_rows<true>(row, n, path, ModulatedMaskBlendedColour<Px, kMode>(spanState.modRows));
   });
 }
 
@@ -536,7 +487,7 @@ bool levels_inside(const Lerp& c, int32_t pixels) {
 // modulated like CLUT colours, so such polygons are drawn rather than left out. Eight pixels
 // at a time, the texels are fetched together and modulated by the levels of the eight
 // pixels, always held to 0..31 (which leaves levels known to stay inside as they are).
-template <class Px>
+template <class Px, class Path>
 void span_tex_gouraud(uint16_t* row, int32_t n) {
   const SpanState& s = spanState;
   const AreaColumns area = area_columns();
@@ -603,41 +554,37 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
          });
   };
 
-  switch (drawState.texMode) {
-    case kTex4Bit: {
-      // The expanded CLUT holds the entries of the PSX plane.
-      const Path4 path{s.texelBase, s.clutBase};
-      const ExpandedClutEntry* clut = s.expanded_clut;
-      struct ExpandedTexels {
-        Path4 path;
-        const ExpandedClutEntry* clut;
-        auto colours8(simd::Ramp& u, simd::Ramp& v) const {
-          uint32_t indices[simd::kPixels];
-          path.indices8(u, v, indices);
-          return simd::gather([&](int k) { return clut[indices[k]].raw; });
-        }
-      };
-      const ExpandedTexels texels{path, clut};
-      if (s.zero_entry_flag) {
-        rows(texels, modulated(PsxPixel{}, std::true_type{}),
-             [&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
-               using Level = decltype(level);
-               const ExpandedClutEntry& e = clut[path.index(u, v)];
-               if (e.raw != 0) *at = modulate_gouraud<Px>(e.rows, Level::at(r), Level::at(g), Level::at(b));
-             });
-      } else {
-        rows(texels, modulated(PsxPixel{}, std::false_type{}),
-             [&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
-               using Level = decltype(level);
-               const ExpandedClutEntry& e = clut[path.index(u, v)];
-               *at = modulate_gouraud<Px>(e.rows, Level::at(r), Level::at(g), Level::at(b));
-             });
+  if constexpr (std::is_same_v<Path, Path4>) {
+    // The expanded CLUT holds the entries of the PSX plane.
+    const Path4 path = Path4::of(s);
+    const ExpandedClutEntry* clut = s.expanded_clut;
+    struct ExpandedTexels {
+      Path4 path;
+      const ExpandedClutEntry* clut;
+      auto colours8(simd::Ramp& u, simd::Ramp& v) const {
+        uint32_t indices[simd::kPixels];
+        path.indices8(u, v, indices);
+        return simd::gather([&](int k) { return clut[indices[k]].raw; });
       }
-      break;
+    };
+    const ExpandedTexels texels{path, clut};
+    if (s.zero_entry_flag) {
+      rows(texels, modulated(PsxPixel{}, std::true_type{}),
+           [&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
+             using Level = decltype(level);
+             const ExpandedClutEntry& e = clut[path.index(u, v)];
+             if (e.raw != 0) *at = modulate_gouraud<Px>(e.rows, Level::at(r), Level::at(g), Level::at(b));
+           });
+    } else {
+      rows(texels, modulated(PsxPixel{}, std::false_type{}),
+           [&](uint16_t* at, int32_t u, int32_t v, int32_t r, int32_t g, int32_t b, auto level) {
+             using Level = decltype(level);
+             const ExpandedClutEntry& e = clut[path.index(u, v)];
+             *at = modulate_gouraud<Px>(e.rows, Level::at(r), Level::at(g), Level::at(b));
+           });
     }
-    case kTex15Bit: by_colour(Path15{s.texelBase}); break;
-    // Mode 3 (kTexNone) draws as 8-bit here, in no other filler: SpanTest.TextureModeThreeDrawsNothingAndStopsTheSides
-    default: by_colour(Path8{s.texelBase, s.clutBase}); break;
+  } else {
+    by_colour(Path::of(s));
   }
 }
 
@@ -645,15 +592,27 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
 
 template <class Px>
 void install_span_fillers(FillerSlots& slots) {
-  slots.span_flat = span_flat<Px>;
-  slots.span_flat_semi = span_flat_semi<Px>;
-  slots.span_gouraud = span_gouraud<Px>;
-  slots.span_gouraud_semi = span_gouraud_semi<Px>;
-  slots.span_tex_raw = span_tex_raw<Px>;
-  slots.span_tex_raw_semi = span_tex_raw_semi<Px>;
-  slots.span_tex_mod = span_tex_mod<Px>;
-  slots.span_tex_mod_semi = span_tex_mod_semi<Px>;
-  slots.span_tex_gouraud = span_tex_gouraud<Px>;
+  SpanFiller* f = slots.span;
+  f[kSpanNone] = nullptr;
+  f[kSpanFlat] = span_flat<Px>;
+  f[kSpanFlatSemi] = span_flat_semi<Px>;
+  f[kSpanGouraud] = span_gouraud<Px>;
+  f[kSpanGouraudSemi] = span_gouraud_semi<Px>;
+  f[kSpanRaw4] = span_tex_raw<Px, Path4>;
+  f[kSpanRaw8] = span_tex_raw<Px, Path8>;
+  f[kSpanRaw15] = span_tex_raw<Px, Path15>;
+  f[kSpanRawSemi4] = span_tex_raw_semi<Px, Path4, false>;
+  f[kSpanRawSemi8] = span_tex_raw_semi<Px, Path8, true>;
+  f[kSpanRawSemi15] = span_tex_raw_semi<Px, Path15, false>;
+  f[kSpanMod4] = span_tex_mod<Px, Path4>;
+  f[kSpanMod8] = span_tex_mod<Px, Path8>;
+  f[kSpanMod15] = span_tex_mod<Px, Path15>;
+  f[kSpanModSemi4] = span_tex_mod_semi<Px, Path4>;
+  f[kSpanModSemi8] = span_tex_mod_semi<Px, Path8>;
+  f[kSpanModSemi15] = span_tex_mod_semi<Px, Path15>;
+  f[kSpanGouraudTex4] = span_tex_gouraud<Px, Path4>;
+  f[kSpanGouraudTex8] = span_tex_gouraud<Px, Path8>;
+  f[kSpanGouraudTex15] = span_tex_gouraud<Px, Path15>;
 }
 
 template void install_span_fillers<Rgb555>(FillerSlots&);

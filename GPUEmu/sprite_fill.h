@@ -1,15 +1,14 @@
 // The textured-sprite fillers, written once over a pixel-format traits type (Rgb555,
-// Rgb565) and instantiated for both in sprite.cpp. A filler picks its texel source and its
-// colour case (over the operations of colour_ops.h, their table rows taken once per sprite,
-// and their packed forms in colour_simd.h for eight pixels at a time) and the blend mode
-// once per sprite; every combination is its own loop.
+// Rgb565) and instantiated for both in sprite.cpp. A filler picks its texel source, its
+// colour case (colour_cases.h, shared with the polygon spans) and the blend mode once per
+// sprite; every combination is its own loop.
 #pragma once
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
-#include "GPUEmu/colour_ops.h"
-#include "GPUEmu/colour_simd.h"
+#include "GPUEmu/colour_cases.h"
 #include "GPUEmu/primitives.h"
 
 namespace sprite_detail {
@@ -17,7 +16,7 @@ namespace sprite_detail {
 // The clipped sprite's first display-plane pixel and its size.
 struct Target {
   uint16_t* dst;
-  int32_t rowLength;
+  int32_t rowLength;  // kVramWidth; kept in the record: stepped by a constant, the 32-bit sprite loops ran 15 % slower
   int32_t w, h;
   VramBlock covers() const { return vram_block(uint32_t(dst - psxVram), 0, h - 1, 0, w - 1); }
 };
@@ -104,57 +103,7 @@ struct DirectTexels {
   DirectRow row(const uint16_t* at, uint32_t) const { return {at}; }
 };
 
-// --- Colour cases: the pixel written for a non-transparent texel c over pixel d, and the
-// eight pixels written for eight texels over eight pixels (any texel 0 is dealt with by the
-// loop).
-
-// Raw texels have no colour work to share between eight pixels: drawn in groups, 4-bit
-// sprites ran at a third of their speed on the 32-bit build.
-struct RawColour {
-  static constexpr bool kGroups = false;
-  uint16_t operator()(uint16_t c, uint16_t) const { return c; }
-};
-
-template <class Px>
-struct ModulatedColour {
-  ModRows rows;  // of the sprite's levels
-  simd::Levels levels;
-  ModulatedColour(uint8_t r, uint8_t g, uint8_t b)
-      : rows(mod_rows(r >> 3, g >> 3, b >> 3)), levels(simd::levels_of(r >> 3, g >> 3, b >> 3)) {}
-  uint16_t operator()(uint16_t c, uint16_t) const { return modulate<Px>(rows, c); }
-  simd::Pixels operator()(simd::Pixels c, simd::Pixels) const { return simd::pack<Px>(simd::modulate<Px>(levels, c)); }
-};
-
-// Blended with d in the current blend mode, Mode.
-template <class Px, int Mode>
-struct BlendedColour {
-  BlendRows blendRows = blend_rows(drawState.blendMode);
-  uint16_t operator()(uint16_t c, uint16_t d) const { return blend<Px>(blendRows, c, d); }
-  simd::Pixels operator()(simd::Pixels c, simd::Pixels d) const { return simd::blend<Px, Mode>(c, d); }
-};
-
-// Only texels with the mask bit are blended; the others are written as they are.
-template <class Px, int Mode>
-struct MaskBlendedColour {
-  BlendRows blendRows = blend_rows(drawState.blendMode);
-  uint16_t operator()(uint16_t c, uint16_t d) const { return blend_when_masked<Px>(blendRows, c, d); }
-  simd::Pixels operator()(simd::Pixels c, simd::Pixels d) const { return simd::blend_when_masked<Px, Mode>(c, d); }
-};
-
-template <class Px, int Mode>
-struct ModulatedBlendedColour {
-  BlendRows blendRows = blend_rows(drawState.blendMode);
-  ModRows rows;  // of the sprite's levels
-  simd::Levels levels;
-  ModulatedBlendedColour(uint8_t r, uint8_t g, uint8_t b)
-      : rows(mod_rows(r >> 3, g >> 3, b >> 3)), levels(simd::levels_of(r >> 3, g >> 3, b >> 3)) {}
-  uint16_t operator()(uint16_t c, uint16_t d) const {
-    return blend_channels<Px>(blendRows, modulate_channels<Px>(rows, c), d);
-  }
-  simd::Pixels operator()(simd::Pixels c, simd::Pixels d) const {
-    return simd::blend<Px, Mode>(simd::modulate<Px>(levels, c), d);
-  }
-};
+// --- Colour cases: those of colour_cases.h. -------------------------------------------
 
 // --- Loops ------------------------------------------------------------------------------
 
@@ -179,11 +128,12 @@ inline void put(uint16_t* p, uint16_t c, const Colour& colour) {
   if (c != 0) *p = colour(c, *p);
 }
 
-// Whether a colour case draws eight pixels at a time; all but the raw one do.
+// Whether a colour case draws eight pixels at a time; all but the raw one do. Raw texels
+// have no colour work to share between eight pixels: drawn in groups, 4-bit sprites ran at
+// a third of their speed on the 32-bit build.
 template <class Colour>
 constexpr bool grouped() {
-  if constexpr (requires { Colour::kGroups; }) return Colour::kGroups;
-  else return true;
+  return !std::is_same_v<Colour, RawColour>;
 }
 
 // Pixels from the left, texels fetched in pairs: eight pixels at a time drawn together,
@@ -254,20 +204,18 @@ void fill_colour_case(const Target& t, const Texels& texels, uint8_t r, uint8_t 
   const bool raw = r == 0x80 && g == 0x80 && b == 0x80;
   if (semi == 0) {
     if (raw) fill_rows(t, texels, RawColour{});
-    else fill_rows(t, texels, ModulatedColour<Px>(r, g, b));
+    else fill_rows(t, texels, ModulatedColour<Px>(mod_rows(r >> 3, g >> 3, b >> 3)));
   } else {
     with_blend_mode(drawState.blendMode, [&](auto mode) {
       constexpr int kMode = decltype(mode)::value;
-      if (!raw) fill_rows(t, texels, ModulatedBlendedColour<Px, kMode>(r, g, b));
-      else if constexpr (MaskSelectsBlend) fill_rows(t, texels, MaskBlendedColour<Px, kMode>{});
-      else fill_rows(t, texels, BlendedColour<Px, kMode>{});
+      if (!raw) fill_rows(t, texels, ModulatedBlendedColour<Px, kMode>(mod_rows(r >> 3, g >> 3, b >> 3)));
+      else fill_rows(t, texels, RawSemiColour<Px, kMode, MaskSelectsBlend>{});
     });
   }
 }
 
 inline Target target_of(const Rect16& rect) {
-  const int32_t rowLength = draw_row_length();
-  return {draw_origin() + rect.y * rowLength + rect.x, rowLength, rect.w, rect.h};
+  return {draw_origin() + rect.y * kVramWidth + rect.x, kVramWidth, rect.w, rect.h};
 }
 
 // Element of the page's first column in texture row v.

@@ -170,7 +170,7 @@ void clut_setup(uint16_t clut, bool gouraud) {
 }
 
 void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler) {
-  if (!drawTarget || !drawTarget->pixels) return;
+  if (draw_origin() == nullptr) return;
   SpanState& s = spanState;
   const uint32_t command = record->command;
   const PolyVertex& v0 = record->vertices[0];
@@ -206,8 +206,7 @@ void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler)
   int32_t y = record->vertices[top].y;
   int32_t yBack = y - 1, yFwd = y - 1;
   int n = count;
-  const int32_t rowPixels = drawTarget->pitch / 2;
-  uint16_t* plane = reinterpret_cast<uint16_t*>(drawTarget->pixels) + kDisplayPlaneOffset;
+  uint16_t* plane = draw_origin();
 
   while (true) {
     while (yBack <= y && n > 0) {
@@ -225,7 +224,7 @@ void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler)
       yFwd = record->vertices[fwd].y;
     }
     const int32_t yEnd = yBack < yFwd ? yBack : yFwd;
-    if (yEnd - y > 0) filler(plane + y * rowPixels, yEnd - y);
+    if (yEnd - y > 0) filler(plane + y * kVramWidth, yEnd - y);
     y = yEnd;
     if (n == 0) return;
   }

@@ -26,6 +26,13 @@ site=$(mktemp -d /tmp/lumevo-inspect.XXXXXX)
 trap 'rm -rf "$site"' EXIT
 for f in index.html inspector.css inspector.js inspector_worker.js checkpoints.js frame_counts.js; do ln -s "$root/tools/inspector/$f" "$site/$f"; done
 ln -s "$root/$core" "$site/lumevo_core.js"
+# The page's decompressors, pinned by tests/inspector's lock file.
+modules=$root/tests/inspector/node_modules
+if [ ! -d "$modules/fzstd" ] || [ ! -d "$modules/xz-decompress" ]; then
+  (cd "$root/tests/inspector" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci >/dev/null)
+fi
+ln -s "$modules/fzstd/umd/index.js" "$site/fzstd.js"
+ln -s "$modules/xz-decompress/dist/package/xz-decompress.js" "$site/xz-decompress.js"
 query=
 if [ -n "$trace" ]; then
   name=$(basename "$trace")

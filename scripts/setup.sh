@@ -3,9 +3,10 @@
 # any further packages named after it (a script's own needs). Silent when everything is
 # already there.
 #   demo: what the main command needs: the builds' tools, the 32-bit cross compiler, Wine
-#         and Xvfb, and libpng for the native tools' pictures.
+#         and Xvfb, libpng for the native tools' pictures, and libzstd and liblzma for their
+#         compressed GPU dumps and traces.
 #   all:  everything the tests need besides: Python for their scripts (matplotlib for the
-#         benchmark's chart), GoogleTest, Google
+#         benchmark's chart), the zstd and xz tools the page test compresses with, GoogleTest, Google
 #         Benchmark, clang with its fuzzing runtime, Emscripten and Node for the inspector's
 #         core, Chromium for its page.
 # Usage: scripts/setup.sh demo|all [PACKAGE...]
@@ -21,7 +22,7 @@ case "$profile" in
 esac
 
 packages=(
-  cmake ninja-build g++ pkg-config libpng-dev
+  cmake ninja-build g++ pkg-config libpng-dev libzstd-dev liblzma-dev
   g++-mingw-w64-i686
   wine wine32:i386
   xvfb xauth
@@ -29,6 +30,7 @@ packages=(
 if [ "$profile" = all ]; then
   packages+=(
     python3 python3-matplotlib
+    zstd xz-utils
     libgtest-dev googletest libbenchmark-dev
     clang
     emscripten nodejs

@@ -17,7 +17,7 @@ void run(std::initializer_list<uint32_t> words) {
   while (w < words.end()) {
     const uint8_t c = uint8_t(*w >> 24);
     gp0CommandTable.handler[c](w);
-    w += gp0CommandTable.size[c] ? gp0CommandTable.size[c] : 1;
+    w += gp0_packet_words(c) ? gp0_packet_words(c) : 1;
   }
 }
 

@@ -50,7 +50,7 @@ inline void add_list_work(const uint32_t* ram, uint32_t address, ListWork& work)
       ram, address,
       [&](uint8_t command) {
         ++work.steps;
-        return uint32_t(gp0CommandTable.size[command]);
+        return uint32_t(gp0_packet_words(command));
       },
       [&](uint32_t pos, uint8_t command, uint32_t) {
         ++work.packets;

@@ -26,6 +26,7 @@
 #include "GPU/exports.h"
 #include "GPU/gpu.h"
 #include "GPU/pacing.h"
+#include "tools/trace/player.h"
 #include "tools/trace/trace.h"
 
 namespace {
@@ -154,6 +155,26 @@ namespace {
 
 // --- The demo trace as calls ---------------------------------------------------------------
 
+// The trace's calls as they are recorded from the unit tests.
+class DemoCalls : public trace::Visitor {
+ public:
+  explicit DemoCalls(Stream& out) : out_(out) {}
+
+  void write_data(uint32_t word) override { out_.push_back(make(Kind::Gp0, word)); }
+  void write_status(uint32_t word) override { out_.push_back(make(Kind::Gp1, word)); }
+  void read_data(uint32_t seen) override { out_.push_back(make(Kind::ReadData, seen)); }
+  void read_status(uint32_t seen) override { out_.push_back(make(Kind::ReadStatus, seen)); }
+  void get_mode(uint32_t seen) override { out_.push_back(make(Kind::GetMode, seen)); }
+  void set_mode(uint32_t mode) override { out_.push_back(make(Kind::SetMode, mode)); }
+  void dma_chain(uint32_t* ram, uint32_t address) override { out_.push_back(list_call(ram, address)); }
+  void vblank() override { out_.push_back(make(Kind::VBlank)); }
+  void key_down(uint32_t key) override { out_.push_back(make(Kind::Key, key)); }
+  void modifiers(uint8_t bits) override { out_.push_back(make(Kind::Modifiers, bits)); }
+
+ private:
+  Stream& out_;
+};
+
 bool load_demo(const std::string& path, Stream& out) {
   trace::Reader t;
   std::string error;
@@ -161,27 +182,9 @@ bool load_demo(const std::string& path, Stream& out) {
     std::fprintf(stderr, "make_seeds: %s: %s\n", path.c_str(), error.c_str());
     return false;
   }
-  std::vector<uint32_t> ram(kHostRamWords, 0);
-  trace::Record r;
-  while (t.next(r)) {
-    switch (r.type) {
-      case trace::Type::Gp0Word: out.push_back(make(Kind::Gp0, r.value)); break;
-      case trace::Type::Gp0Words:
-        for (uint32_t i = 0; i < r.count; ++i) out.push_back(make(Kind::Gp0, t.word()));
-        break;
-      case trace::Type::Gp1Word: out.push_back(make(Kind::Gp1, r.value)); break;
-      case trace::Type::ReadData: out.push_back(make(Kind::ReadData, r.value)); break;
-      case trace::Type::ReadStatus: out.push_back(make(Kind::ReadStatus, r.value)); break;
-      case trace::Type::GetMode: out.push_back(make(Kind::GetMode, r.value)); break;
-      case trace::Type::SetMode: out.push_back(make(Kind::SetMode, r.value)); break;
-      case trace::Type::RamWrite: t.bytes(reinterpret_cast<uint8_t*>(ram.data()) + r.value, r.count); break;
-      case trace::Type::DmaChain: out.push_back(list_call(ram.data(), r.value)); break;
-      case trace::Type::VBlank: out.push_back(make(Kind::VBlank)); break;
-      case trace::Type::KeyDown: out.push_back(make(Kind::Key, r.value)); break;
-      case trace::Type::Modifiers: out.push_back(make(Kind::Modifiers, r.value)); break;
-    }
-  }
-  if (!t.error().empty()) {
+  trace::Player player(t);
+  DemoCalls calls(out);
+  if (player.play_all(calls) == trace::Player::Step::Fault) {
     std::fprintf(stderr, "make_seeds: %s: %s\n", path.c_str(), t.error().c_str());
     return false;
   }
@@ -234,7 +237,7 @@ Stream trim_uploads(const Stream& s) {
     }
     if (packetLeft == 0) {
       command = uint8_t(c.value >> 24);
-      packetLeft = gp0CommandTable.size[command];
+      packetLeft = gp0_packet_words(command);
       packetLeft -= packetLeft != 0;
     } else if (--packetLeft == 0 && command == 0xA0) {
       const int32_t w = int16_t(c.value), h = int16_t(c.value >> 16);

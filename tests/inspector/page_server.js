@@ -14,10 +14,19 @@ const PAGE_FILES = [
   ['frame_counts.js', 'text/javascript'],
 ];
 
+// The decompressors the page's worker loads, from this folder's node_modules (pinned by its
+// lock file), served under the names the worker asks for.
+const modules = path.join(__dirname, 'node_modules');
+const DECODERS = {
+  'fzstd.js': path.join(modules, 'fzstd', 'umd', 'index.js'),
+  'xz-decompress.js': path.join(modules, 'xz-decompress', 'dist', 'package', 'xz-decompress.js'),
+};
+
 // Serves the page, `corePath` as lumevo_core.js and each trace under its name (name: path);
 // resolves to { base, close }.
 function servePage(corePath, traces) {
   const files = { '/lumevo_core.js': [corePath, 'text/javascript'] };
+  for (const [name, file] of Object.entries(DECODERS)) files[`/${name}`] = [file, 'text/javascript'];
   for (const [name, type] of PAGE_FILES) files[`/${name}`] = [path.join(pageDir, name), type];
   for (const [name, file] of Object.entries(traces)) files[`/${name}`] = [file, 'application/octet-stream'];
   const server = http.createServer((req, res) => {

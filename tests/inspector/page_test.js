@@ -3,7 +3,10 @@
 // those frames (lumevo_inspector_hashes --pictures), a pixel's history must name the command
 // that drew it, and a truncated trace must bring up the reader's line, as the native trace
 // tool prints it, with the page still showing the trace before it.
-// The same trace picked with the file input must show the same pictures.
+// The same trace picked with the file input must show the same pictures. The trace exported
+// as GPU dumps compressed with zstd and xz (by the native trace tool) opens with the same
+// pictures, its header and information packets in the page's header; a zstd dump cut short
+// is refused with the offset in the decompressed stream.
 // The counts chart: its frame axis numbers frames evenly from 0 to the last, a click over a
 // number shows that frame, the marker stands over the frame shown, and the legend's totals are
 // the whole trace's, whatever the frame shown. A trace opened by address is named by the last
@@ -134,8 +137,16 @@ function main() {
   }
   check(/offset \d+/.test(refusal), `the native refusal of the truncated trace: ${refusal}`);
 
+  const dumps = {};
+  for (const name of ['demo.psxgpu.zst', 'demo.psxgpu.xz']) {
+    dumps[name] = path.join(out, name);
+    execFileSync(traceTool, ['export', tracePath, dumps[name]]);
+  }
+  dumps['cut.psxgpu.zst'] = path.join(out, 'cut.psxgpu.zst');
+  fs.writeFileSync(dumps['cut.psxgpu.zst'], fs.readFileSync(dumps['demo.psxgpu.zst']).subarray(0, 100000));
+
   const traces = { 'demo.trace': tracePath, 'truncated.trace': truncatedPath, 'empty.trace': emptyPath,
-    'blanks.trace': blanksPath };
+    'blanks.trace': blanksPath, ...dumps };
   for (const [, served] of NAMES) traces[served.slice(1)] = tracePath;
   return servePage(corePath, traces).then(async (server) => {
     const { browser, page } = await openBrowser(chromium);
@@ -220,6 +231,28 @@ function main() {
         return [window.lumevoInspector.frames(), document.body.dataset.frame];
       });
       check(still[0] === 249 && still[1] === '10', 'the page still shows the demo trace and seeks');
+
+      for (const [name, compression] of [['demo.psxgpu.zst', 'zstd'], ['demo.psxgpu.xz', 'xz']]) {
+        const opened = await page.evaluate(async (n) => {
+          await window.lumevoInspector.openUrl(n);
+          return [window.lumevoInspector.frames(), document.getElementById('recording').textContent,
+            document.getElementById('message').textContent];
+        }, name);
+        check(opened[0] === 249 && opened[2] === '', `${name} loaded, 249 frames: ${opened[2]}`);
+        check(opened[1].includes(`compression: ${compression} (decompressed in the page)`) &&
+          opened[1].includes('format: GPU dump version 1 revision 1') && opened[1].includes('GPU: version 2 with 1 MiB') &&
+          opened[1].includes('comment: Lumevo '), `${name}'s header in the page: ${opened[1]}`);
+        for (const frame of [249, 60]) {
+          const shown = await pictureAt(page, frame);
+          check(shown === reference[frame], `${name} frame ${frame}: the page's picture ${shown}, native ${reference[frame]}`);
+        }
+      }
+      const cutMessage = await page.evaluate(async () => {
+        await window.lumevoInspector.openUrl('cut.psxgpu.zst');
+        return document.getElementById('message').textContent;
+      });
+      check(/^dump: offset \d+: zstd stream damaged or cut short \(/.test(cutMessage),
+        `the cut zstd dump's message in the page: ${cutMessage}`);
 
       // The file picker hands the worker a File, read in pieces as the fetched Blob was.
       await page.evaluate(() => { document.body.dataset.state = 'picking'; });

@@ -17,6 +17,7 @@
 #include "GPU/display_list.h"
 #include "GPU/gp0_commands.h"
 #include "tools/inspector/core_api.h"
+#include "tools/trace/player.h"
 #include "tools/trace/trace.h"
 
 namespace {
@@ -150,38 +151,30 @@ size_t differing(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b)
 
 // The trace's records straight into the ports of the interface, as the replay tool plays
 // them: each display list walked whole by one call of the plugin.
+class PortCalls : public trace::Visitor {
+  void write_data(uint32_t word) override { lumevo_gp0(&word, 1); }
+  void write_status(uint32_t word) override { lumevo_gp1(word); }
+  void read_data(uint32_t) override { lumevo_read_data(); }
+  void read_status(uint32_t) override { lumevo_read_status(); }
+  void get_mode(uint32_t) override { lumevo_get_mode(); }
+  void set_mode(uint32_t mode) override { lumevo_set_mode(mode); }
+  void ram_write(uint32_t address, const uint8_t* bytes, uint32_t count) override {
+    EXPECT_EQ(lumevo_ram_write(address, bytes, count), 0);
+  }
+  void dma_chain(uint32_t*, uint32_t address) override { lumevo_display_list(address); }
+  void vblank() override { lumevo_vblank(); }
+  void key_down(uint32_t key) override { lumevo_key_down(key); }
+  void modifiers(uint8_t bits) override { lumevo_modifiers(bits); }
+};
+
 void replay_through_ports(const trace::Writer& w) {
   trace::Reader r;
   r.open(w.bytes().data(), w.bytes().size());
   std::string error;
   ASSERT_TRUE(r.check(error)) << error;
-  trace::Record rec;
-  std::vector<uint8_t> bytes;
-  while (r.next(rec)) {
-    switch (rec.type) {
-      case trace::Type::Gp0Word: lumevo_gp0(&rec.value, 1); break;
-      case trace::Type::Gp0Words:
-        for (uint32_t k = 0; k < rec.count; ++k) {
-          const uint32_t v = r.word();
-          lumevo_gp0(&v, 1);
-        }
-        break;
-      case trace::Type::Gp1Word: lumevo_gp1(rec.value); break;
-      case trace::Type::ReadData: lumevo_read_data(); break;
-      case trace::Type::ReadStatus: lumevo_read_status(); break;
-      case trace::Type::GetMode: lumevo_get_mode(); break;
-      case trace::Type::SetMode: lumevo_set_mode(rec.value); break;
-      case trace::Type::RamWrite:
-        bytes.resize(rec.count);
-        r.bytes(bytes.data(), rec.count);
-        ASSERT_EQ(lumevo_ram_write(rec.value, bytes.data(), rec.count), 0);
-        break;
-      case trace::Type::DmaChain: lumevo_display_list(rec.value); break;
-      case trace::Type::VBlank: lumevo_vblank(); break;
-      case trace::Type::KeyDown: lumevo_key_down(rec.value); break;
-      case trace::Type::Modifiers: lumevo_modifiers(rec.value); break;
-    }
-  }
+  trace::Player player(r);
+  PortCalls calls;
+  EXPECT_EQ(player.play_all(calls), trace::Player::Step::End);
   ASSERT_EQ(r.error(), "");
 }
 

@@ -476,7 +476,7 @@ TEST_P(SpanSimdTest, FlatSemiSpansEqualTheScalarBlend) {
       set_texpage(uint32_t(mode) << 5);
       uint16_t colour = 0;
       check_spans(
-          "flat semi", fillerSlots.span_flat_semi,
+          "flat semi", fillerSlots.span[kSpanFlatSemi],
           [&](SpanEnds&, std::mt19937& rng) {
             colour = uint16_t(rng()) & uint16_t(~Px::maskBit);
             spanState.flatColour = colour;
@@ -495,11 +495,11 @@ TEST_P(SpanSimdTest, GouraudSpansEqualTheScalarPairs) {
         e->b = random_colour(rng);
       }
     };
-    check_spans("Gouraud", fillerSlots.span_gouraud, levels,
+    check_spans("Gouraud", fillerSlots.span[kSpanGouraud], levels,
                 [](const SpanEnds& s, int32_t x, uint16_t) { return gouraud_colour<Px>(s, x); });
     for (int mode = 0; mode < 4; ++mode) {
       set_texpage(uint32_t(mode) << 5);
-      check_spans("Gouraud semi", fillerSlots.span_gouraud_semi, levels,
+      check_spans("Gouraud semi", fillerSlots.span[kSpanGouraudSemi], levels,
                   [&](const SpanEnds& s, int32_t x, uint16_t bk) {
                     return blend<Px>(blend_rows(mode), gouraud_colour<Px>(s, x), bk);
                   });
@@ -518,13 +518,13 @@ TEST_P(SpanSimdTest, TexturedSpansEqualTheScalarRules) {
     enum Rule { kRaw, kRawUntested, kRawSemi, kModulated, kModulatedSemi };
     const struct Filler {
       const char* what;
-      SpanFiller filler;
+      uint32_t command;  // the filler of a textured polygon of these bits
       Rule rule;
-    } fillers[] = {{"raw", fillerSlots.span_tex_raw, kRaw},
-                   {"raw, no entry 0", fillerSlots.span_tex_raw, kRawUntested},
-                   {"raw semi", fillerSlots.span_tex_raw_semi, kRawSemi},
-                   {"modulated", fillerSlots.span_tex_mod, kModulated},
-                   {"modulated semi", fillerSlots.span_tex_mod_semi, kModulatedSemi}};
+    } fillers[] = {{"raw", kPolyTextured | kPolyRaw, kRaw},
+                   {"raw, no entry 0", kPolyTextured | kPolyRaw, kRawUntested},
+                   {"raw semi", kPolyTextured | kPolyRaw | kPolySemi, kRawSemi},
+                   {"modulated", kPolyTextured, kModulated},
+                   {"modulated semi", kPolyTextured | kPolySemi, kModulatedSemi}};
     for (const Filler& f : fillers)
       for (int texMode : {kTex4Bit, kTex8Bit, kTex15Bit})
         for (int mode = 0; mode < 4 && (f.rule != kRawUntested || texMode == kTex4Bit); ++mode)
@@ -538,7 +538,7 @@ TEST_P(SpanSimdTest, TexturedSpansEqualTheScalarRules) {
             ModRows rows{};
             const std::string what = std::string(f.what) + (oneRow ? ", one texture row" : "");
             check_spans(
-                what.c_str(), f.filler,
+                what.c_str(), span_filler(f.command),
                 [&](SpanEnds& s, std::mt19937& r) {
                   random_uv(s, r, oneRow);
                   rows = mod_rows(r() % 32, r() % 32, r() % 32);
@@ -585,7 +585,7 @@ TEST_P(SpanSimdTest, GouraudTexturedSpansEqualTheScalarModulation) {
       clut_setup(kClutWord, true);
       ASSERT_EQ(spanState.zero_entry_flag, c.zeroEntry) << c.what;
       check_spans(
-          c.what, fillerSlots.span_tex_gouraud,
+          c.what, span_filler(kPolyGouraud | kPolyTextured),
           [&](SpanEnds& s, std::mt19937& r) {
             random_uv(s, r);
             for (PolyEdge* e : {&s.left, &s.right}) {

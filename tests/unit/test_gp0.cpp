@@ -28,7 +28,7 @@ TEST(Gp0Table, PacketSizeOfEveryCommandByte) {
   int covered = 0;
   for (const Range& r : ranges)
     for (int c = r.first; c <= r.last; ++c, ++covered) {
-      EXPECT_EQ(gp0CommandTable.size[c], r.size) << std::hex << c;
+      EXPECT_EQ(gp0_packet_words(uint8_t(c)), r.size) << std::hex << c;
       EXPECT_NE(gp0CommandTable.handler[c], nullptr) << std::hex << c;
     }
   EXPECT_EQ(covered, 256);

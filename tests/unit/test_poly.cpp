@@ -338,7 +338,7 @@ TEST_F(PolyTest, RandomPolygonsNeverWriteOutsideTheDrawingArea) {
     set_offset(int(rng() % 64) - 32, int(rng() % 64) - 32);
     send({0xE1000000u | uint32_t(rng() & 0x1FF)});
     const uint32_t command = 0x20 + rng() % 32;
-    const int words = gp0CommandTable.size[command];
+    const int words = gp0_packet_words(uint8_t(command));
     GPUwriteData((command << 24) | (rng() & 0xFFFFFF));
     for (int w = 1; w < words; ++w) {
       // Vertex words near the area, others random (colours, texture words with any page).

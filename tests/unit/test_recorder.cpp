@@ -70,8 +70,16 @@ uint32_t GPU_CALL fake_read_status() { return ++fake.calls, 0x14802000u; }
 uint32_t GPU_CALL fake_get_mode() { return ++fake.calls, 2u; }
 int32_t GPU_CALL fake_dma(uint32_t*, uint32_t address) { return ++fake.calls, fake.walked.push_back(address), 0; }
 void GPU_CALL fake_lace() { ++fake.calls; }
-constexpr recorder::PluginApi kFake = {fake_init,        fake_shutdown, fake_write, fake_read_data, fake_write,
-                                       fake_read_status, fake_get_mode, fake_write, fake_dma,       fake_lace};
+constexpr PluginExports kFake = {.init = fake_init,
+                                 .shutdown = fake_shutdown,
+                                 .writeData = fake_write,
+                                 .writeStatus = fake_write,
+                                 .readData = fake_read_data,
+                                 .readStatus = fake_read_status,
+                                 .dmaChain = fake_dma,
+                                 .getMode = fake_get_mode,
+                                 .setMode = fake_write,
+                                 .updateLace = fake_lace};
 
 recorder::Services services(Folder& folder, uint8_t* modifiers = nullptr) {
   recorder::Services s;
@@ -472,9 +480,7 @@ recorder::Recorder* keysTo = nullptr;
 
 void start_plugin() {
   SIM_Reset();
-  SIM_RegSet(kConfigKey, "Start Full-screen", 0);
-  SIM_RegSet(kConfigKey, "Enable Frame-skip", 0);
-  SIM_RegSet(kConfigKey, "Blit Mode", 0);
+  ASSERT_TRUE(write_settings(replay_settings(false, true)));
   demoWindow = SIM_CreateWindow("Lumevo replay", PLAT_WS_OVERLAPPEDWINDOW | PLAT_WS_VISIBLE, 0, 0, 660, 520);
   ASSERT_EQ(GPUinit(), 0);
   ASSERT_EQ(GPUopen(demoWindow), 0);
@@ -509,8 +515,8 @@ struct PrivateCurrentFolder {
 // The demo played through a recorder with these services into the plugin, which is opened
 // and closed around the recording, as the host would have; what that replay saw.
 ReplayStats record_demo(const std::vector<uint8_t>& original, recorder::Services s) {
-  const recorder::PluginApi plugin = {already_open,  already_open, GPUwriteData, GPUreadData,  GPUwriteStatus,
-                                      GPUreadStatus, GPUgetMode,   GPUsetMode,   GPUdmaChain, GPUupdateLace};
+  PluginExports plugin = linked_exports();
+  plugin.init = plugin.shutdown = already_open;
   s.modifiers = recorder::held_modifiers;
   recorder::Recorder r(plugin, s);
   start_plugin();
@@ -527,8 +533,7 @@ ReplayStats record_demo(const std::vector<uint8_t>& original, recorder::Services
 // A recording played straight into a fresh plugin.
 ReplayStats play_recording(const std::vector<uint8_t>& recorded) {
   start_plugin();
-  const ReplayApi direct{GPUwriteData, GPUreadData,    GPUwriteStatus, GPUreadStatus,  GPUgetMode, GPUsetMode, GPUdmaChain,
-                         GPUupdateLace, GPUgetUserData, send_key,       hold_modifiers, nullptr,    nullptr};
+  const ReplayApi direct{linked_exports(), send_key, hold_modifiers, nullptr, nullptr};
   const ReplayStats played = replay_bytes(recorded, direct);
   GPUclose();
   GPUshutdown();

@@ -63,7 +63,7 @@ TEST_P(SpanTest, SpanEndsAreFlooredLeftInclusiveRightExclusive) {
     std::memset(row(0), 0, 2048);
     spanState.flatColour = 0x1234;
     sides(at_x(c.l), at_x(c.r), {65536, 0, 0, 0, 0, 0, 0}, {131072, 0, 0, 0, 0, 0, 0});
-    fillerSlots.span_flat(row(0), 1);
+    fillerSlots.span[kSpanFlat](row(0), 1);
     for (int x = 0; x < 16; ++x)
       EXPECT_EQ(row(0)[x], (x >= c.first && x < c.end) ? 0x1234 : 0) << c.l << ".." << c.r << " x " << x;
     // Both sides advance whether or not the row drew.
@@ -74,7 +74,7 @@ TEST_P(SpanTest, SpanEndsAreFlooredLeftInclusiveRightExclusive) {
 
 TEST_P(SpanTest, FillerWithNoRowsReturnsAtOnce) {
   sides(at_x(0), at_x(10), {65536, 0, 0, 0, 0, 0, 0});
-  for (SpanFiller f : {fillerSlots.span_flat, fillerSlots.span_gouraud, fillerSlots.span_tex_raw}) {
+  for (SpanFiller f : {fillerSlots.span[kSpanFlat], fillerSlots.span[kSpanGouraud], span_filler(kPolyTextured | kPolyRaw)}) {
     f(row(0), 0);
     f(row(0), -5);
   }
@@ -97,7 +97,7 @@ TEST_P(SpanTest, GouraudColourIsSharedWithinAlignedPairs) {
       r.r = fx_from_int(25);
       sides(l, r);
       send({0xE1000000u | (1u << 5)});  // additive blending over black leaves the colour
-      (semi ? fillerSlots.span_gouraud_semi : fillerSlots.span_gouraud)(row(0), 1);
+      (semi ? fillerSlots.span[kSpanGouraudSemi] : fillerSlots.span[kSpanGouraud])(row(0), 1);
       for (auto [x, red] : c.red) EXPECT_EQ(row(0)[x], pixel_of({red, 0, 0})) << c.xl << ".." << c.xr << " x " << x;
       EXPECT_EQ(row(0)[c.xl - 1], 0);
       EXPECT_EQ(row(0)[c.xr], 0);
@@ -112,7 +112,7 @@ TEST_P(SpanTest, SemiGouraudBlendsEachPixelWithItsOwnBackground) {
   row(0)[2] = pixel_of({0, 4, 0});
   row(0)[3] = pixel_of({0, 10, 0});
   send({0xE1000000u | (1u << 5)});  // add
-  fillerSlots.span_gouraud_semi(row(0), 1);
+  fillerSlots.span[kSpanGouraudSemi](row(0), 1);
   EXPECT_EQ(row(0)[2], pixel_of({0, 24, 0}));
   EXPECT_EQ(row(0)[3], pixel_of({0, 30, 0}));
 }
@@ -128,7 +128,7 @@ TEST_P(SpanTest, InterpolatedLevelsAreHeldToTheirRange) {
     l.r = l.g = l.b = c.left;
     r.r = r.g = r.b = c.right;
     sides(l, r);
-    fillerSlots.span_gouraud(row(0), 1);
+    fillerSlots.span[kSpanGouraud](row(0), 1);
     for (int x = 0; x < 4; ++x) EXPECT_EQ(row(0)[x], pixel_of({c.level, c.level, c.level})) << c.left;
 
     // The Gouraud-textured filler indexes 32-entry rows by these levels.
@@ -136,7 +136,7 @@ TEST_P(SpanTest, InterpolatedLevelsAreHeldToTheirRange) {
     spanState.texelBase = kDisplayPlaneOffset;
     send({0xE1000100u});  // 15-bit page at (0, 0)
     sides(l, r);
-    fillerSlots.span_tex_gouraud(row(10), 1);
+    span_filler(kPolyGouraud | kPolyTextured)(row(10), 1);
     const uint32_t expected = c.level == 0 ? 0 : std::min<uint32_t>((31 * 31) >> 4, 31);
     EXPECT_EQ(row(10)[0], c.level == 0 ? 0 : pixel_of({expected, expected, expected})) << c.left;
   }
@@ -149,7 +149,7 @@ TEST_P(SpanTest, WritesStayInTheDrawingAreaButPairsFollowTheSpan) {
   PolyEdge l{fx_from_int(5) - 1, 0, 0, fx_from_int(2), 0, 0}, r = at_x(11);
   r.r = fx_from_int(16);  // red 2 at x 4, then 2 levels per pixel
   sides(l, r);
-  fillerSlots.span_gouraud(row(0), 1);
+  fillerSlots.span[kSpanGouraud](row(0), 1);
   EXPECT_EQ(row(0)[4], 0);
   EXPECT_EQ(row(0)[5], pixel_of({2, 0, 0})) << "pixel 5 takes the colour of its partner 4";
   EXPECT_EQ(row(0)[6], pixel_of({6, 0, 0}));
@@ -157,7 +157,7 @@ TEST_P(SpanTest, WritesStayInTheDrawingAreaButPairsFollowTheSpan) {
   EXPECT_EQ(row(0)[9], pixel_of({10, 0, 0}));
   EXPECT_EQ(row(0)[10], 0);
 
-  for (SpanFiller f : {fillerSlots.span_flat, fillerSlots.span_flat_semi}) {
+  for (SpanFiller f : {fillerSlots.span[kSpanFlat], fillerSlots.span[kSpanFlatSemi]}) {
     std::memset(row(1), 0, 2048);
     spanState.flatColour = 0x7FFF & ~mask_bit();
     sides(l, r);
@@ -183,7 +183,7 @@ TEST_P(SpanTest, FlatSemiTransparencyByBlendMode) {
     spanState.flatColour = pixel_of(c.fg);
     for (int x = 0; x < 4; ++x) row(0)[x] = pixel_of(c.bg);
     sides(at_x(0), at_x(4));
-    fillerSlots.span_flat_semi(row(0), 1);
+    fillerSlots.span[kSpanFlatSemi](row(0), 1);
     for (int x = 0; x < 4; ++x) EXPECT_EQ(row(0)[x], pixel_of(c.result)) << "mode " << c.mode;
   }
 }
@@ -416,7 +416,7 @@ TEST_P(SpanTest, TextureRowsWrapAtTwoHundredFiftySix) {
   l.v = tex_from_byte(250);
   r.v = tex_from_byte(255) + (5 << 10);
   sides(l, r);
-  fillerSlots.span_tex_raw(row(300), 1);
+  span_filler(kPolyTextured | kPolyRaw)(row(300), 1);
   const int expectedRows[10] = {250, 251, 252, 253, 254, 255, 0, 1, 2, 3};
   for (int x = 0; x < 10; ++x) EXPECT_EQ(row(300)[x], conv(uint16_t(expectedRows[x] + 1))) << x;
 }
@@ -432,7 +432,7 @@ TEST_P(SpanTest, FourBitTexelsTakeNibblesInOrder) {
   PolyEdge l = at_x(0), r = at_x(8);
   r.u = tex_from_byte(8);
   sides(l, r);
-  fillerSlots.span_tex_raw(row(300), 1);
+  span_filler(kPolyTextured | kPolyRaw)(row(300), 1);
   for (int x = 0; x < 8; ++x) EXPECT_EQ(row(300)[x], clut[size_t(x)]) << "tu " << x;
 }
 
@@ -445,7 +445,7 @@ TEST_P(SpanTest, ReadsPastTheArrayWrapAroundIt) {
   l.u = r.u = tex_from_byte(255);
   l.v = r.v = tex_from_byte(255);
   sides(l, r);
-  fillerSlots.span_tex_raw(row(300), 1);
+  span_filler(kPolyTextured | kPolyRaw)(row(300), 1);
   EXPECT_EQ(row(300)[0], psxVram[vram_wrap(vram_index(960 + 255, 256 + 255) + kDisplayPlaneOffset)]);
 
   // A CLUT attribute with bit 15 set names the same CLUT as without it; a CLUT starting
@@ -456,25 +456,30 @@ TEST_P(SpanTest, ReadsPastTheArrayWrapAroundIt) {
     ASSERT_EQ(spanState.clutBase[k], psxVram[vram_wrap(clut_index(0x7FFF) + kDisplayPlaneOffset + k)]) << k;
 }
 
-TEST_P(SpanTest, TextureModeThreeDrawsNothingAndStopsTheSides) {
+TEST_P(SpanTest, TextureModeThreeDrawsOnlyGouraudModulatedPolygons) {
+  // In mode 3 the polygon table gives every textured polygon but the Gouraud-modulated one no
+  // filler: each leaves its pixels alone, though its texel read as 8-bit (index 0, CLUT entry
+  // 0x1111) would be drawn. A polygon keeps mode 3 only from a 0xE1 word equal to its own
+  // page attribute; its own page reads 3 as 15-bit.
+  const uint16_t bg = conv(0x5294);
+  for (uint32_t command : {0x2Cu, 0x2Du, 0x2Eu, 0x2Fu, 0x3Du, 0x3Eu, 0x3Fu}) {
+    send({0xE1000000u | kPage | (3u << 7)});
+    const TexCase c{"mode 3", command, 3, 0x7FFF, 0x808080, TexCase::kBackground};
+    EXPECT_EQ(draw_textured(c, bg), bg) << std::hex << command;
+    EXPECT_EQ(drawState.texMode, kTexNone);
+    EXPECT_EQ(span_filler(command), nullptr) << std::hex << command;
+  }
   send({0xE1000180u});  // 0xE1 keeps mode 3
   // Texel word 0x0101: 8-bit index 1 in both bytes; CLUT entry 1 (pixel (1, 0)) white.
   upload_row(0, 0, {0x0101, 0x7FFF});
   spanState.texelBase = 0;
   spanState.clutBase = psxVram + kDisplayPlaneOffset;
-  for (SpanFiller f : {fillerSlots.span_tex_raw, fillerSlots.span_tex_raw_semi, fillerSlots.span_tex_mod,
-                       fillerSlots.span_tex_mod_semi}) {
-    sides(at_x(0), at_x(4), {65536, 0, 0, 0, 0, 0, 0});
-    f(row(300), 3);
-    EXPECT_EQ(spanState.backEdge.x, 0);
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(row(300)[x], 0);
-  }
   // The Gouraud-textured filler reads mode 3 as 8-bit: CLUT entry 1, at Gouraud level 16,
   // which leaves it as it is.
   PolyEdge l = at_x(0), r = at_x(4);
   l.r = l.g = l.b = r.r = r.g = r.b = fx_from_int(16);
   sides(l, r, {65536, 0, 0, 0, 0, 0, 0});
-  fillerSlots.span_tex_gouraud(row(300), 1);
+  span_filler(kPolyGouraud | kPolyTextured)(row(300), 1);
   EXPECT_EQ(spanState.backEdge.x, 65536);
   for (int x = 0; x < 4; ++x) EXPECT_EQ(row(300)[x], pixel_of({31, 31, 31})) << x;
 }

@@ -155,7 +155,7 @@ class HandlerProbe {
  private:
   static void record(const uint32_t* packet) {
     const uint8_t command = uint8_t(packet[0] >> 24);
-    calls().push_back({command, std::vector<uint32_t>(packet, packet + gp0CommandTable.size[command]), packet});
+    calls().push_back({command, std::vector<uint32_t>(packet, packet + gp0_packet_words(command)), packet});
   }
   Gp0Handler saved_[256];
 };

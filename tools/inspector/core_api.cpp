@@ -19,6 +19,8 @@
 #include "platform/platform.h"
 #include "platform/sim/sim.h"
 #include "tools/replay/plugin_host.h"
+#include "tools/trace/player.h"
+#include "tools/trace/gpudump.h"
 #include "tools/trace/port_commands.h"
 #include "tools/trace/trace.h"
 
@@ -29,24 +31,29 @@ constexpr const char* kTool = "lumevo_inspector";
 bool started = false;
 ReplayApi api{};
 uint32_t frames = 0;
-std::vector<uint32_t> ram(trace::kRamBytes / 4, 0);
 LumevoDisplay display{};
 std::vector<uint8_t> picture;
 std::vector<uint8_t> vramRgba(size_t(kLumevoVramWidth) * kLumevoVramHeight * 4);
 int32_t drawStateOut[10];
 LumevoRange scratch[3];
 
-// The loaded trace: its own copy of the bytes, which the reader reads in place.
+// The loaded trace: its own copy of the bytes, which the reader reads in place. The player's
+// RAM image is the one the interface's own RAM writes and display lists use.
 std::vector<uint8_t> traceBytes;
 trace::Reader reader;
+trace::Player player(reader);
+uint32_t* const ram = player.ram();
+// Or a GPU dump, told by the first bytes, played through the same calls.
+gpudump::Reader dumpReader;
+gpudump::Player dumpPlayer(dumpReader);
+bool isDump = false;
+std::string headerText;
 bool traceLoaded = false;
 std::string traceError;
 uint32_t frameSnapshots = 0;
 uint32_t mismatches = 0;
 
-// Where the player stands inside a record: the words left of a GP0-words record, and the
-// packets left of a display list (word index and size in the RAM image).
-uint32_t wordsLeft = 0;
+// The packets left of a display list (word index and size in the RAM image).
 struct ListPacket {
   uint32_t pos, size;
 };
@@ -118,11 +125,11 @@ void end_port_command() {
 // One word to the data port; true when it ended a command.
 bool port_word(uint32_t word) {
   api.writeData(word);
-  switch (port.word(word)) {
+  switch (port.word(word).role) {
     case trace::PortCommands::Role::Dropped: return false;
     case trace::PortCommands::Role::Pixel: break;
     case trace::PortCommands::Role::Start:
-      portOp = uint32_t(gp0_op(port.command));
+      portOp = uint32_t(gp0_op(port.command()));
       portWordCount = 0;
       portCommandOpen = true;
       [[fallthrough]];
@@ -131,7 +138,7 @@ bool port_word(uint32_t word) {
       portWords[portWordCount++] = word;
       break;
   }
-  if (!portCommandOpen || port.expected != 0 || (port.routed && port.uploadLeft > 0)) return false;
+  if (!portCommandOpen || port.packet_open() || port.uploading()) return false;
   end_port_command();
   return true;
 }
@@ -140,7 +147,7 @@ bool port_word(uint32_t word) {
 // parameter 0, or a transfer mode without the upload bit) ends there: the words after it
 // are commands again. True when it did.
 bool end_stopped_upload() {
-  if (!portCommandOpen || port.expected != 0 || port.routed) return false;
+  if (!portCommandOpen || port.packet_open() || port.uploading()) return false;
   end_port_command();
   return true;
 }
@@ -150,6 +157,7 @@ void play_list_packet(const ListPacket& p) {
   for (uint32_t i = 0; i < p.size; ++i) packetList[1 + i] = ram[display_list::word_after(p.pos, i)];
   api.dmaChain(packetList, 0);
   const uint8_t command = uint8_t(packetList[1] >> 24);
+  port.packet(command, packetList + 1);
   log_command(uint32_t(gp0_op(command)), frame_skip_drops(command) ? 2u : 1u, packetList + 1,
               p.size);
 }
@@ -160,7 +168,7 @@ void begin_list(uint32_t address) {
   listPackets.clear();
   listNext = 0;
   display_list::walk_packets(
-      ram.data(), address, [](uint8_t command) { return uint32_t(gp0CommandTable.size[command]); },
+      ram, address, [](uint8_t command) { return uint32_t(gp0_packet_words(command)); },
       [](uint32_t pos, uint8_t, uint32_t size) { listPackets.push_back({pos, size}); });
   packetList[0] = display_list::kEnd;
   api.dmaChain(packetList, 0);
@@ -168,8 +176,52 @@ void begin_list(uint32_t address) {
 
 constexpr int32_t kCommandPlayed = 2;
 
+// What stopped the player: a GP0 command ended, or a blank.
+enum class Stop { None, Command, Blank };
+
+// The records as the ports' calls, each telling the player where to stop.
+class InspectorCalls : public trace::Visitor {
+ public:
+  Stop stop = Stop::None;
+
+  void write_data(uint32_t word) override {
+    if (port_word(word)) stop = Stop::Command;
+  }
+  void write_status(uint32_t word) override {
+    api.writeStatus(word);
+    port.gp1(word);
+    if (end_stopped_upload()) stop = Stop::Command;
+  }
+  void read_data(uint32_t seen) override {
+    mismatches += api.readData() != seen;
+    port.read_data();
+  }
+  void read_unseen() override {
+    api.readData();
+    port.read_data();
+  }
+  void read_status(uint32_t seen) override { mismatches += api.readStatus() != seen; }
+  void get_mode(uint32_t seen) override { mismatches += api.getMode() != seen; }
+  void set_mode(uint32_t mode) override {
+    api.setMode(mode);
+    port.set_mode(mode);
+    if (end_stopped_upload()) stop = Stop::Command;
+  }
+  void dma_chain(uint32_t*, uint32_t address) override { begin_list(address); }
+  void vblank() override {
+    lumevo_vblank();
+    stop = Stop::Blank;
+  }
+  void key_down(uint32_t key) override {
+    if (key == PLAT_VK_F8) ++frameSnapshots;
+    api.keyDown(key);
+  }
+  void modifiers(uint8_t bits) override { api.modifiers(bits); }
+};
+InspectorCalls calls;
+
 // The one record player: plays until the end of a GP0 command (2), a blank (1), the end of
-// the trace (0) or a fault (-1).
+// the trace (0) or a fault (-1). A display list's packets are played one at a time.
 int32_t play() {
   if (!traceLoaded) {
     if (traceError.empty()) traceError = "no trace loaded";
@@ -180,51 +232,18 @@ int32_t play() {
       play_list_packet(listPackets[listNext++]);
       return kCommandPlayed;
     }
-    if (wordsLeft > 0) {
-      const uint32_t word = reader.word();
-      if (!reader.error().empty()) break;
-      --wordsLeft;
-      if (port_word(word)) return kCommandPlayed;
-      continue;
+    calls.stop = Stop::None;
+    const auto stop = [] { return calls.stop != Stop::None || listNext < listPackets.size(); };
+    const trace::Player::Step step = isDump ? dumpPlayer.play_until(calls, stop) : player.play_until(calls, stop);
+    if (step == trace::Player::Step::End) return 0;
+    if (step == trace::Player::Step::Fault) {
+      traceError = isDump ? dumpReader.error() : reader.error();
+      traceLoaded = false;
+      return -1;
     }
-    trace::Record r;
-    if (!reader.next(r)) break;
-    switch (r.type) {
-      case trace::Type::Gp0Word:
-        if (port_word(r.value)) return kCommandPlayed;
-        break;
-      case trace::Type::Gp0Words: wordsLeft = r.count; break;
-      case trace::Type::Gp1Word:
-        api.writeStatus(r.value);
-        port.gp1(r.value);
-        if (end_stopped_upload()) return kCommandPlayed;
-        break;
-      case trace::Type::ReadData: mismatches += api.readData() != r.value; break;
-      case trace::Type::ReadStatus: mismatches += api.readStatus() != r.value; break;
-      case trace::Type::GetMode: mismatches += api.getMode() != r.value; break;
-      case trace::Type::SetMode:
-        api.setMode(r.value);
-        port.set_mode(r.value);
-        if (end_stopped_upload()) return kCommandPlayed;
-        break;
-      case trace::Type::RamWrite: reader.bytes(reinterpret_cast<uint8_t*>(ram.data()) + r.value, r.count); break;
-      case trace::Type::DmaChain: begin_list(r.value); break;
-      case trace::Type::VBlank:
-        lumevo_vblank();
-        return 1;
-      case trace::Type::KeyDown:
-        if (r.value == PLAT_VK_F8) ++frameSnapshots;
-        api.keyDown(r.value);
-        break;
-      case trace::Type::Modifiers: api.modifiers(uint8_t(r.value)); break;
-    }
+    if (calls.stop == Stop::Command) return kCommandPlayed;
+    if (calls.stop == Stop::Blank) return 1;
   }
-  if (!reader.error().empty()) {
-    traceError = reader.error();
-    traceLoaded = false;
-    return -1;
-  }
-  return 0;
 }
 
 const char* const kOpNames[] = {
@@ -255,11 +274,11 @@ void lumevo_set_mode(uint32_t mode) { api.setMode(mode); }
 int32_t lumevo_ram_write(uint32_t address, const uint8_t* bytes, uint32_t count) {
   if (address > trace::kRamBytes || count > trace::kRamBytes - address) return -1;
   // A write of nothing may come with no bytes at all, which memcpy must not be given.
-  if (count != 0) std::memcpy(reinterpret_cast<uint8_t*>(ram.data()) + address, bytes, count);
+  if (count != 0) std::memcpy(reinterpret_cast<uint8_t*>(ram) + address, bytes, count);
   return 0;
 }
 
-void lumevo_display_list(uint32_t address) { api.dmaChain(ram.data(), address); }
+void lumevo_display_list(uint32_t address) { api.dmaChain(ram, address); }
 
 // After each blank the simulated platform's record of sleeps is dropped, as in the replay
 // tools, so a trace of any length plays in flat memory.
@@ -361,10 +380,37 @@ uint8_t* lumevo_trace_reserve(uint32_t size) {
 
 namespace {
 
+// What the page's header shows of the recording: its format and, for a dump, the
+// information packets, one "name: value" line each.
+void describe() {
+  if (!isDump) {
+    headerText = "format: Lumevo GPU trace version " + std::to_string(trace::kVersion) + "\n";
+    return;
+  }
+  const gpudump::Summary& s = dumpReader.summary();
+  headerText = s.form == gpudump::HeaderForm::Standard
+                   ? "format: GPU dump version 1 revision " + std::to_string(s.revision) + "\n"
+                   : std::string("format: GPU dump version 1 (DuckStation's header)\n");
+  if (dumpReader.compression() != trace::Compression::None)
+    headerText += std::string("compression: ") + trace::compression_name(dumpReader.compression()) + "\n";
+  if (s.gpuVersion) {
+    const char* name = gpudump::gpu_version_name(s.gpuVersion);
+    headerText += "GPU: " + (*name ? std::string(name) : "unknown (" + std::to_string(s.gpuVersion) + ")") + "\n";
+  }
+  if (!s.gameId.empty()) headerText += "game ID: " + s.gameId + "\n";
+  if (!s.videoFormat.empty()) headerText += "video format: " + s.videoFormat + "\n";
+  for (const std::string& c : s.comments) headerText += "comment: " + c + "\n";
+  if (s.fieldPackets)
+    headerText += "interlace fields: " + std::to_string(s.fieldPackets) + " packets, the first field " +
+                  std::to_string(s.firstField) + "\n";
+}
+
 // The check of the source just opened, and the player before its first record.
 int32_t start_playing() {
-  traceLoaded = reader.check(traceError);
-  wordsLeft = 0;
+  traceLoaded = isDump ? dumpReader.check(traceError) : reader.check(traceError);
+  describe();
+  player.restart();
+  dumpPlayer.restart();
   atFrameStart = true;
   listPackets.clear();
   listNext = 0;
@@ -374,7 +420,11 @@ int32_t start_playing() {
 }  // namespace
 
 int32_t lumevo_trace_check() {
-  reader.open(traceBytes.data(), traceBytes.size());
+  isDump = gpudump::format_of(traceBytes.data(), traceBytes.size()) == gpudump::Format::Dump;
+  if (isDump)
+    dumpReader.open(traceBytes.data(), traceBytes.size());
+  else
+    reader.open(traceBytes.data(), traceBytes.size());
   traceError.clear();
   return start_playing();
 }
@@ -383,17 +433,22 @@ int32_t lumevo_trace_open(const char* path) {
   traceLoaded = false;
   std::vector<uint8_t>().swap(traceBytes);
   traceError.clear();
-  if (!reader.open(path, traceError)) return -1;
+  gpudump::Format format = gpudump::Format::Unknown;
+  if (!gpudump::sniff(path, format, traceError)) return -1;
+  isDump = format == gpudump::Format::Dump;
+  if (!(isDump ? dumpReader.open(path, traceError) : reader.open(path, traceError))) return -1;
   return start_playing();
 }
 
+const char* lumevo_trace_header() { return headerText.c_str(); }
+
 const char* lumevo_trace_error() { return traceError.c_str(); }
 
-double lumevo_trace_offset() { return double(reader.offset()); }
+double lumevo_trace_offset() { return double(isDump ? dumpReader.offset() : reader.offset()); }
 
 int32_t lumevo_trace_resume() {
-  if (reader.reposition()) return 0;
-  traceError = reader.error();
+  if (isDump ? dumpReader.reposition() : reader.reposition()) return 0;
+  traceError = isDump ? dumpReader.error() : reader.error();
   traceLoaded = false;
   return -1;
 }

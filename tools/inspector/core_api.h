@@ -83,7 +83,9 @@ LUMEVO_API const uint8_t* lumevo_vram_rgba();
 // 2 subtract, 3 add a quarter).
 LUMEVO_API const int32_t* lumevo_draw_state();
 
-// A trace in memory, checked whole by trace::Reader. Either lumevo_trace_load with all its
+// A recording in memory: one of our traces, checked whole by trace::Reader, or a GPU dump
+// (.psxgpu, told by its first bytes), checked whole by gpudump::Reader and played as the
+// replay tools play it. Either lumevo_trace_load with all its
 // bytes, or in pieces: lumevo_trace_reserve(size) gives room for `size` bytes in the
 // module's memory (null when it cannot be had), the page copies the file's pieces into it,
 // and lumevo_trace_check reads them. 0, or -1 with the reader's one line in
@@ -95,6 +97,10 @@ LUMEVO_API int32_t lumevo_trace_check();
 // buffer, never held whole (the page mounts the user's file in its worker's file system).
 LUMEVO_API int32_t lumevo_trace_open(const char* path);
 LUMEVO_API const char* lumevo_trace_error();
+// What the page's header shows of the loaded recording: "name: value" lines, its format and
+// for a dump the information packets (game ID, video format, comments, GPU version, interlace
+// fields), which are shown, not played.
+LUMEVO_API const char* lumevo_trace_header();
 // After the module's memory was put back to a copy taken between two frames (the page's
 // checkpoints), the trace's file moved to where the reader put back stands: the file's
 // place is the one state of the core held outside the module's memory. 0, or -1 with the

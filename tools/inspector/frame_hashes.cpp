@@ -7,7 +7,10 @@
 // none yet), `picture N size WxH hash H`: the same hash over the RGBA bytes of the visible
 // picture as the page builds it, the reference of the page's test.
 //
-// Usage: lumevo_inspector_hashes [--pictures N,N,...] TRACE
+// With --every-frame, the frame line for every frame, snapshot or not: a trace and its export
+// as a GPU dump (which holds no keys) must give the same lines.
+//
+// Usage: lumevo_inspector_hashes [--every-frame] [--pictures N,N,...] TRACE
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -63,9 +66,14 @@ bool parse_frames(const char* text, std::vector<uint32_t>& frames) {
 
 int main(int argc, char** argv) {
   std::vector<uint32_t> pictures;
+  const bool everyFrame = argc >= 2 && std::strcmp(argv[1], "--every-frame") == 0;
+  if (everyFrame) {
+    --argc;
+    ++argv;
+  }
   const bool withPictures = argc == 4 && std::strcmp(argv[1], "--pictures") == 0;
   if (!(argc == 2 || (withPictures && parse_frames(argv[2], pictures)))) {
-    std::fprintf(stderr, "usage: lumevo_inspector_hashes [--pictures N,N,...] TRACE\n");
+    std::fprintf(stderr, "usage: lumevo_inspector_hashes [--every-frame] [--pictures N,N,...] TRACE\n");
     return 2;
   }
   const char* path = argv[argc - 1];
@@ -83,7 +91,7 @@ int main(int argc, char** argv) {
   int32_t played;
   while ((played = lumevo_trace_play_frame()) == 1) {
     picture_at(lumevo_frames());
-    if (lumevo_trace_frame_snapshots() == 0) continue;
+    if (!everyFrame && lumevo_trace_frame_snapshots() == 0) continue;
     const LumevoDisplay& d = *lumevo_display();
     std::printf("frame %u vram %016llx start %d,%d size %dx%d 24bit %d interlace %d field %d\n", lumevo_frames(),
                 static_cast<unsigned long long>(

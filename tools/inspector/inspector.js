@@ -85,6 +85,7 @@
       if (session) session.worker.stop();
       session = { worker, name, frames: r.frames, chart: r.chart, checkpoints: r.checkpoints, shown: 0, chosen: -1 };
       $('name').textContent = name;
+      $('recording').textContent = r.header.trim().split('\n').join(' \u00b7 ');
       $('player').hidden = false;
       $('drop').hidden = true;
       $('slider').max = String(r.frames);

@@ -5,9 +5,16 @@
 // gets back what it shows: counts, pictures as RGBA bytes, the frame's commands, a pixel's
 // history. What it keeps for the trace, the checkpoints and the counts, stays within the
 // budget the page gives, whatever the trace's length.
+//
+// A compressed file (a .psxgpu.zst or .psxgpu.xz dump, or a compressed trace, told by its
+// first bytes) is decompressed here first, in pieces, into a blob the browser keeps in its
+// own store (on disk when it is large), which the core then reads like any file: the core's
+// state, checkpoints included, stays in the module's memory. The decoders are maintained
+// packages, pinned by tests/inspector's lock file and served beside the page: fzstd (zstd in
+// JavaScript) and xz-decompress (xz-embedded in WebAssembly).
 'use strict';
 
-importScripts('lumevo_core.js', 'checkpoints.js', 'frame_counts.js');
+importScripts('lumevo_core.js', 'checkpoints.js', 'frame_counts.js', 'fzstd.js', 'xz-decompress.js');
 
 const MAX_LISTED = 5000;   // commands of a frame sent to the page
 const PROGRESS_FRAMES = 500;
@@ -18,7 +25,59 @@ function u32(m, ptr, n) { return m.HEAPU32.slice(ptr >>> 2, (ptr >>> 2) + n); }
 function i32(m, ptr, n) { return Array.from(m.HEAP32.subarray(ptr >>> 2, (ptr >>> 2) + n)); }
 function text(m, ptr) { return m.UTF8ToString(ptr); }
 
-async function open({ blob, name, budget, interval }) {
+const ZSTD_MAGIC = [0x28, 0xb5, 0x2f, 0xfd];
+const XZ_MAGIC = [0xfd, 0x37, 0x7a, 0x58, 0x5a, 0x00];
+const BLOB_PIECE = 4 * 1048576;
+
+// fzstd's streaming decoder as a transform of a byte stream.
+function zstdStream() {
+  let d = null;
+  return new TransformStream({
+    start(c) { d = new fzstd.Decompress((chunk) => c.enqueue(chunk)); },
+    transform(chunk) { d.push(chunk, false); },
+    flush() { d.push(new Uint8Array(0), true); },
+  });
+}
+
+// The file's bytes as the core reads them, and its compression ('' for none). A damaged or
+// cut stream is refused with the offset in the decompressed stream where it failed, as the
+// native tools refuse it.
+async function decompressed(blob) {
+  const first = new Uint8Array(await blob.slice(0, 6).arrayBuffer());
+  const starts = (magic) => magic.every((b, i) => first[i] === b);
+  const compression = starts(ZSTD_MAGIC) ? 'zstd' : starts(XZ_MAGIC) ? 'xz' : '';
+  if (!compression) return { blob, compression };
+  const decoded = compression === 'zstd' ? blob.stream().pipeThrough(zstdStream())
+    : new self['xz-decompress'].XzReadableStream(blob.stream());
+  // The pieces go into blobs of BLOB_PIECE bytes as they come, which the browser's store
+  // holds: what this worker holds of them stays under one piece.
+  const reader = decoded.getReader();
+  const blobs = [];
+  let pending = [], pendingBytes = 0, made = 0, head = '';
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      if (head.length < 11) head += String.fromCharCode(...value.subarray(0, 11 - head.length));
+      made += value.length;
+      pending.push(value);
+      pendingBytes += value.length;
+      if (pendingBytes >= BLOB_PIECE) {
+        blobs.push(new Blob(pending));
+        pending = [];
+        pendingBytes = 0;
+      }
+    }
+  } catch (err) {
+    const kind = head.startsWith('PSXGPUDUMPv') ? 'dump' : 'trace';
+    throw new Error(`${kind}: offset ${made}: ${compression} stream damaged or cut short (${err.message || err})`);
+  }
+  blobs.push(new Blob(pending));
+  return { blob: new Blob(blobs), compression };
+}
+
+async function open({ blob: file, name, budget, interval }) {
+  const { blob, compression } = await decompressed(file);
   const m = await createLumevoCore();
   m.FS.mkdir('/in');
   m.FS.mount(m.FS.filesystems.WORKERFS, { blobs: [{ name: 'trace', data: blob }] }, '/in');
@@ -47,7 +106,10 @@ async function open({ blob, name, budget, interval }) {
   s.exact = false;
   // The page keeps the chart's counts; the worker lets them go.
   const chart = counts.chart();
-  return [{ frames: s.frames, chart, fault, checkpoints: stats() }, [chart.buckets.buffer]];
+  // The header the page shows: the core's lines, and the compression undone here.
+  const header = (compression ? `compression: ${compression} (decompressed in the page)\n` : '') +
+    text(m, m._lumevo_trace_header());
+  return [{ frames: s.frames, chart, fault, header, checkpoints: stats() }, [chart.buckets.buffer]];
 }
 
 function stats() {

@@ -43,7 +43,7 @@ std::string trace_name(uint32_t n) {
   return name;
 }
 
-Recorder::Recorder(const PluginApi& api, Services services) : api_(api), services_(std::move(services)) {}
+Recorder::Recorder(const PluginExports& plugin, Services services) : api_(plugin), services_(std::move(services)) {}
 
 Recorder::~Recorder() = default;
 

@@ -15,24 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "GPU/exports.h"
+#include "tools/plugin_api.h"
 #include "tools/trace/trace_stream.h"
 
 namespace recorder {
-
-// The plugin's entry points the recorder forwards to and records.
-struct PluginApi {
-  int32_t(GPU_CALL* init)();
-  int32_t(GPU_CALL* shutdown)();
-  void(GPU_CALL* writeData)(uint32_t);
-  uint32_t(GPU_CALL* readData)();
-  void(GPU_CALL* writeStatus)(uint32_t);
-  uint32_t(GPU_CALL* readStatus)();
-  uint32_t(GPU_CALL* getMode)();
-  void(GPU_CALL* setMode)(uint32_t);
-  int32_t(GPU_CALL* dmaChain)(uint32_t*, uint32_t);
-  void(GPU_CALL* updateLace)();
-};
 
 struct Services {
   // Creates the file `name` only where nothing bears that name yet; none when it cannot.
@@ -64,7 +50,9 @@ constexpr uint32_t kLastNumber = 9999;
 
 class Recorder {
  public:
-  Recorder(const PluginApi& api, Services services);
+  // The plugin's entry points it forwards to and records: GPUinit, GPUshutdown and those of
+  // the ports and the vertical blank (the others are not recorded).
+  Recorder(const PluginExports& plugin, Services services);
   ~Recorder();
 
   // GPUinit; when the plugin succeeds, the recording starts in the first free trace name.
@@ -106,7 +94,7 @@ class Recorder {
   // Ends the records of a call; `flush` hands them to the file.
   void commit(bool flush);
 
-  PluginApi api_;
+  PluginExports api_;
   Services services_;
   uint64_t limit_ = UINT64_MAX;
   std::unique_ptr<trace::Sink> sink_;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "GPU/exports.h"
 #include "platform/host.h"
+#include "tools/plugin_api.h"
 #include "tools/recorder/recorder.h"
 
 namespace {
@@ -44,59 +44,30 @@ class FileSink : public trace::Sink {
   uint64_t size_ = 0;  // the file is created empty
 };
 
-// The plugin's entry points that are handed on without being recorded.
-struct Passed {
-  int32_t(GPU_CALL* libType)();
-  uint32_t(GPU_CALL* libVersion)();
-  int32_t(GPU_CALL* open)(PlatWindow);
-  int32_t(GPU_CALL* close)();
-  int32_t(GPU_CALL* configure)();
-  int32_t(GPU_CALL* about)();
-  int32_t(GPU_CALL* test)();
-  int32_t(GPU_CALL* getUserData)(int32_t, uint32_t*, void*);
-};
-
-HostLibrary plugin = nullptr;
-Passed passed{};
+HostLibrary library = nullptr;
+PluginExports plugin{};  // the entry points of gpuLumevo.dll once it is loaded
 std::unique_ptr<recorder::Recorder> rec;
 PlatWindow hooked = nullptr;
 PlatWndProc behind = nullptr;  // the procedure the recorder's hands each message on to
 
 std::string plugin_path() { return HOST_ModuleFolder(reinterpret_cast<const void*>(&plugin_path)) + "gpuLumevo.dll"; }
 
-template <class Fn>
-bool bind(const char* name, Fn& fn) {
-  fn = reinterpret_cast<Fn>(HOST_Symbol(plugin, name));
-  return fn != nullptr;
-}
-
 // Loads the plugin once; false, with the reason in `why`, when it is missing or not one.
 bool load(std::string& why) {
-  if (plugin) return true;
+  if (library) return true;
   const std::string path = plugin_path();
-  plugin = HOST_LoadLibrary(path.c_str());
-  if (!plugin) {
+  library = HOST_LoadLibrary(path.c_str());
+  if (!library) {
     why = "cannot load " + path;
     return false;
   }
   // A copy of the recorder under the plugin's name would load itself: it is told by its name
   // before anything of it is called that loads.
-  const char*(GPU_CALL * libName)() = nullptr;
-  recorder::PluginApi api{};
-  const bool ok = bind("CVNgetLibName", libName) && std::string(libName()) != kCaption &&
-                  bind("CVNgetLibType", passed.libType) && bind("CVNgetLibVersion", passed.libVersion) &&
-                  bind("GPUopen", passed.open) && bind("GPUclose", passed.close) &&
-                  bind("GPUconfigure", passed.configure) && bind("GPUabout", passed.about) &&
-                  bind("GPUtest", passed.test) && bind("GPUgetUserData", passed.getUserData) &&
-                  bind("GPUinit", api.init) && bind("GPUshutdown", api.shutdown) &&
-                  bind("GPUwriteData", api.writeData) && bind("GPUreadData", api.readData) &&
-                  bind("GPUwriteStatus", api.writeStatus) && bind("GPUreadStatus", api.readStatus) &&
-                  bind("GPUgetMode", api.getMode) && bind("GPUsetMode", api.setMode) &&
-                  bind("GPUdmaChain", api.dmaChain) && bind("GPUupdateLace", api.updateLace) &&
-                  passed.libType() == 2;
+  const bool ok = bind_exports([](const char* name) { return HOST_Symbol(library, name); }, plugin).empty() &&
+                  std::string(plugin.libName()) != kCaption && plugin.libType() == 2;
   if (!ok) {
-    HOST_FreeLibrary(plugin);
-    plugin = nullptr;
+    HOST_FreeLibrary(library);
+    library = nullptr;
     why = path + " is not the Lumevo GPU plugin";
     return false;
   }
@@ -111,7 +82,7 @@ bool load(std::string& why) {
   services.modifiers = recorder::held_modifiers;
   // Read once, as the recorder is loaded; the recorder tells what it makes of the value.
   if (const char* limit = std::getenv(recorder::kLimitVariable)) services.limit = limit;
-  rec = std::make_unique<recorder::Recorder>(api, std::move(services));
+  rec = std::make_unique<recorder::Recorder>(plugin, std::move(services));
   return true;
 }
 
@@ -129,9 +100,9 @@ intptr_t PLAT_CALLBACK key_watch(PlatWindow window, uint32_t message, uintptr_t 
 
 extern "C" {
 
-int32_t GPU_CALL CVNgetLibType() { return loaded() ? passed.libType() : 2; }
+int32_t GPU_CALL CVNgetLibType() { return loaded() ? plugin.libType() : 2; }
 const char* GPU_CALL CVNgetLibName() { return kCaption; }
-uint32_t GPU_CALL CVNgetLibVersion() { return loaded() ? passed.libVersion() : 0; }
+uint32_t GPU_CALL CVNgetLibVersion() { return loaded() ? plugin.libVersion() : 0; }
 
 int32_t GPU_CALL GPUinit() {
   std::string why;
@@ -146,7 +117,7 @@ int32_t GPU_CALL GPUshutdown() { return rec ? rec->shutdown() : 0; }
 
 int32_t GPU_CALL GPUopen(PlatWindow window) {
   if (!rec) return -1;
-  const int32_t result = passed.open(window);
+  const int32_t result = plugin.open(window);
   // In front of the plugin's own procedure, which it has put in place by now.
   if (result == 0 && !hooked) {
     behind = PLAT_WindowGetProc(window);
@@ -163,14 +134,14 @@ int32_t GPU_CALL GPUclose() {
     PLAT_WindowSetProc(hooked, behind);
     hooked = nullptr;
   }
-  return passed.close();
+  return plugin.close();
 }
 
-int32_t GPU_CALL GPUconfigure() { return loaded() ? passed.configure() : -1; }
-int32_t GPU_CALL GPUabout() { return loaded() ? passed.about() : -1; }
-int32_t GPU_CALL GPUtest() { return loaded() ? passed.test() : -1; }
+int32_t GPU_CALL GPUconfigure() { return loaded() ? plugin.configure() : -1; }
+int32_t GPU_CALL GPUabout() { return loaded() ? plugin.about() : -1; }
+int32_t GPU_CALL GPUtest() { return loaded() ? plugin.test() : -1; }
 int32_t GPU_CALL GPUgetUserData(int32_t type, uint32_t* out, void* unused) {
-  return rec ? passed.getUserData(type, out, unused) : 0;
+  return rec ? plugin.getUserData(type, out, unused) : 0;
 }
 
 void GPU_CALL GPUwriteStatus(uint32_t word) {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <deque>
-#include <vector>
 
 #include "GPU/display_list.h"
+#include "tools/trace/player.h"
 
 namespace recorder {
 
@@ -18,16 +18,16 @@ struct Event {
 };
 constexpr int kWalked = 0;
 
-// The events of a trace in order, read record by record: memory is the RAM image the lists
-// walk and the events of one record, whatever the trace's length.
-class Events {
+// The events of a trace in order, played call by call: memory is the RAM image the lists
+// walk and the events of one call, whatever the trace's length.
+class Events : trace::Visitor {
  public:
-  explicit Events(trace::Reader& reader) : reader_(reader), ram_(display_list::kRamWords, 0) {}
+  explicit Events(trace::Reader& reader) : player_(reader) {}
 
   // False at the end of the trace or on a fault (then the reader's error() is set).
   bool next(Event& e) {
     while (pending_.empty()) {
-      if (!read_record()) return false;
+      if (player_.step(*this) != trace::Player::Step::Played) return false;
     }
     e = pending_.front();
     pending_.pop_front();
@@ -35,34 +35,28 @@ class Events {
   }
 
  private:
-  bool read_record() {
-    trace::Record r;
-    if (!reader_.next(r)) return false;
-    switch (r.type) {
-      case trace::Type::Gp0Words:
-        for (uint32_t k = 0; k < r.count; ++k) pending_.push_back({int(trace::Type::Gp0Word), reader_.word()});
-        break;
-      case trace::Type::RamWrite:
-        reader_.bytes(reinterpret_cast<uint8_t*>(ram_.data()) + r.value, r.count);
-        break;
-      case trace::Type::DmaChain:
-        pending_.push_back({int(r.type), r.value});
-        display_list::walk(ram_.data(), r.value, [&](const display_list::Node& node) {
-          for (uint32_t i = 0; i <= node.count; ++i)
-            pending_.push_back({kWalked, ram_[display_list::word_after(node.header, i)]});
-        });
-        break;
-      case trace::Type::Modifiers:
-        if (r.value != modifiers_) pending_.push_back({int(r.type), r.value});
-        modifiers_ = uint8_t(r.value);
-        break;
-      default: pending_.push_back({int(r.type), r.value}); break;
-    }
-    return true;
+  void add(trace::Type type, uint32_t value) { pending_.push_back({int(type), value}); }
+  void write_data(uint32_t word) override { add(trace::Type::Gp0Word, word); }
+  void write_status(uint32_t word) override { add(trace::Type::Gp1Word, word); }
+  void read_data(uint32_t seen) override { add(trace::Type::ReadData, seen); }
+  void read_status(uint32_t seen) override { add(trace::Type::ReadStatus, seen); }
+  void get_mode(uint32_t seen) override { add(trace::Type::GetMode, seen); }
+  void set_mode(uint32_t mode) override { add(trace::Type::SetMode, mode); }
+  void dma_chain(uint32_t* ram, uint32_t address) override {
+    add(trace::Type::DmaChain, address);
+    display_list::walk(ram, address, [&](const display_list::Node& node) {
+      for (uint32_t i = 0; i <= node.count; ++i)
+        pending_.push_back({kWalked, ram[display_list::word_after(node.header, i)]});
+    });
+  }
+  void vblank() override { add(trace::Type::VBlank, 0); }
+  void key_down(uint32_t key) override { add(trace::Type::KeyDown, key); }
+  void modifiers(uint8_t bits) override {
+    if (bits != modifiers_) add(trace::Type::Modifiers, bits);
+    modifiers_ = bits;
   }
 
-  trace::Reader& reader_;
-  std::vector<uint32_t> ram_;
+  trace::Player player_;
   std::deque<Event> pending_;
   uint8_t modifiers_ = 0;
 };

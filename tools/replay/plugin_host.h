@@ -20,11 +20,12 @@ struct HostSettings {
   bool deepDesktop = false;
 };
 
-// The settings written (windowed unless asked, stretch, no frame skip: what is drawn must not
-// depend on how fast the machine runs; VSync as asked), a window of the host's, the exports and the host's
+// The replay's settings written (replay_settings in tools/plugin_api.h: windowed unless asked,
+// no statistics, VSync as asked; none with `defaults`), a window of the host's, the exports and the host's
 // hooks bound into `api` (keys, modifiers, the message pump after each blank, the polygon
-// count where the host sees it), then GPUinit and GPUopen. `library` is the DLL's path (absolute,
-// or from the current folder), read by the Win32 host only. Prints one line naming `tool` and returns false on failure.
+// count where the host sees it), then GPUinit and GPUopen. `library` is the DLL's path
+// (absolute, or from the current folder), read by the Win32 host only. Prints one line naming
+// `tool` and returns false on failure.
 bool plugin_start(const char* tool, const std::string& library, const HostSettings& settings, ReplayApi& api);
 
 // GPUclose and GPUshutdown, the window and the library released. The number of message boxes

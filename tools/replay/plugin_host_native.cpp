@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "GPU/present.h"
 #include "GPUEmu/poly.h"
 #include "platform/sim/sim.h"
 #include "tools/replay/plugin_host.h"
@@ -26,23 +25,12 @@ uint32_t channel(uint32_t pixel, uint32_t mask) {
 bool plugin_start(const char* tool, const std::string&, const HostSettings& settings, ReplayApi& api) {
   SIM_Reset();
   if (settings.deepDesktop) SIM_SetDesktop(1024, 768, kSimBgr32);
-  if (!settings.defaults) {
-    SIM_RegSet(kConfigKey, "Start Full-screen", settings.fullScreen ? 1 : 0);
-    SIM_RegSet(kConfigKey, "Enable Frame-skip", 0);
-    SIM_RegSet(kConfigKey, "Blit Mode", 0);
-    SIM_RegSet(kConfigKey, "Enable VSync", settings.vsync ? 1 : 0);
-  }
+  // The reset registry holds nothing: with the plugin's defaults, nothing is written.
+  if (!settings.defaults) write_settings(replay_settings(settings.fullScreen, settings.vsync));
   window = SIM_CreateWindow("Lumevo replay", PLAT_WS_OVERLAPPEDWINDOW | PLAT_WS_VISIBLE, 0, 0, 660, 520);
 
-  api.writeData = GPUwriteData;
-  api.readData = GPUreadData;
-  api.writeStatus = GPUwriteStatus;
-  api.readStatus = GPUreadStatus;
-  api.getMode = GPUgetMode;
-  api.setMode = GPUsetMode;
-  api.dmaChain = GPUdmaChain;
-  api.updateLace = GPUupdateLace;
-  api.getUserData = GPUgetUserData;
+  PluginExports& plugin = api;
+  plugin = linked_exports();
   api.keyDown = [](uint32_t key) { SIM_SendMessage(window, PLAT_WM_KEYDOWN, key, 0); };
   api.modifiers = [](uint8_t bits) {
     SIM_SetKeyDown(PLAT_VK_SHIFT, bits & trace::kShift);

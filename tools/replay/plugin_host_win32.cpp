@@ -14,15 +14,7 @@ namespace {
 
 PlatWindow window = nullptr;
 HostLibrary library = nullptr;
-int32_t(GPU_CALL* close)() = nullptr;
-int32_t(GPU_CALL* shutdown)() = nullptr;
-
-template <class Fn>
-bool bind(const char* tool, const char* name, Fn& fn) {
-  fn = reinterpret_cast<Fn>(HOST_Symbol(library, name));
-  if (!fn) std::fprintf(stderr, "%s: the library has no export %s\n", tool, name);
-  return fn != nullptr;
-}
+PluginExports plugin{};
 
 // Every box the watch closed, printed with its caption and text on one line.
 size_t report_boxes(const char* tool) {
@@ -47,25 +39,21 @@ bool plugin_start(const char* tool, const std::string& path, const HostSettings&
     std::fprintf(stderr, "%s: cannot load %s\n", tool, path.c_str());
     return false;
   }
-  int32_t(GPU_CALL * init)() = nullptr;
-  int32_t(GPU_CALL * open)(PlatWindow) = nullptr;
-  const bool ok = bind(tool, "GPUinit", init) && bind(tool, "GPUopen", open) && bind(tool, "GPUclose", close) &&
-                  bind(tool, "GPUshutdown", shutdown) && bind(tool, "GPUwriteData", api.writeData) &&
-                  bind(tool, "GPUreadData", api.readData) && bind(tool, "GPUwriteStatus", api.writeStatus) &&
-                  bind(tool, "GPUreadStatus", api.readStatus) && bind(tool, "GPUgetMode", api.getMode) &&
-                  bind(tool, "GPUsetMode", api.setMode) && bind(tool, "GPUdmaChain", api.dmaChain) &&
-                  bind(tool, "GPUupdateLace", api.updateLace) && bind(tool, "GPUgetUserData", api.getUserData);
-  if (!ok) return false;
+  const std::vector<std::string> missing =
+      bind_exports([](const char* name) { return HOST_Symbol(library, name); }, plugin);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+    std::fprintf(stderr, "%s: the library has no export %s\n", tool, names.c_str());
+    return false;
+  }
+  PluginExports& exports = api;
+  exports = plugin;
 
   if (settings.defaults) {
     HOST_RegDeleteKey(kConfigKey);
-  } else if (PlatKey key = PLAT_RegCreate(kConfigKey)) {
-    PLAT_RegSetDword(key, "Start Full-screen", settings.fullScreen ? 1 : 0);
-    PLAT_RegSetDword(key, "Enable Frame-skip", 0);
-    PLAT_RegSetDword(key, "Blit Mode", 0);
-    // Written either way: the registry keeps what an earlier run left.
-    PLAT_RegSetDword(key, "Enable VSync", settings.vsync ? 1 : 0);
-    PLAT_RegClose(key);
+  } else {
+    write_settings(replay_settings(settings.fullScreen, settings.vsync));
   }
   window = HOST_CreateWindow("Lumevo replay", 0, 0, 660, 520);
   api.keyDown = [](uint32_t key) {
@@ -77,7 +65,7 @@ bool plugin_start(const char* tool, const std::string& path, const HostSettings&
     HOST_SetKeyHeld(PLAT_VK_CONTROL, bits & trace::kCtrl);
   };
 
-  if (init() != 0 || open(window) != 0) {
+  if (plugin.init() != 0 || plugin.open(window) != 0) {
     std::fprintf(stderr, "%s: the plugin did not open its display\n", tool);
     report_boxes(tool);
     return false;
@@ -87,8 +75,8 @@ bool plugin_start(const char* tool, const std::string& path, const HostSettings&
 }
 
 size_t plugin_stop(const char* tool) {
-  close();
-  shutdown();
+  plugin.close();
+  plugin.shutdown();
   HOST_DestroyWindow(window);
   HOST_FreeLibrary(library);
   return report_boxes(tool);

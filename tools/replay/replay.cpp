@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tools/trace/player.h"
+
 namespace {
 
 void mismatch(ReplayStats& s, uint64_t index, const char* what, uint32_t got, uint32_t seen) {
@@ -19,61 +21,88 @@ void mismatch(ReplayStats& s, uint64_t index, const char* what, uint32_t got, ui
   s.firstMismatches.push_back(line);
 }
 
+// The records as the exports' calls. A presentation (inside a GP1 write, a blank or a key)
+// resets the plugin's polygon count; what it had counted before each such call is kept.
+class ReplayCalls : public trace::Visitor {
+ public:
+  // `player` names the record of a read that differed; a dump's player has none to name, and
+  // its reads compare nothing.
+  ReplayCalls(const trace::Player* player, const ReplayApi& api, ReplayStats& s) : player_(player), api_(api), s_(s) {}
+
+  void write_data(uint32_t word) override { api_.writeData(word); }
+  void write_status(uint32_t word) override {
+    around_presentation([&] { api_.writeStatus(word); });
+  }
+  void read_data(uint32_t seen) override { check("data read", api_.readData(), seen); }
+  void read_unseen() override { api_.readData(); }
+  void read_status(uint32_t seen) override { check("status read", api_.readStatus(), seen); }
+  void get_mode(uint32_t seen) override { check("mode read", api_.getMode(), seen); }
+  void set_mode(uint32_t mode) override { api_.setMode(mode); }
+  void dma_chain(uint32_t* ram, uint32_t address) override { api_.dmaChain(ram, address); }
+  void vblank() override {
+    around_presentation([&] { api_.updateLace(); });
+    ++s_.frames;
+    if (api_.afterFrame) api_.afterFrame(s_.frames);
+  }
+  void key_down(uint32_t key) override {
+    around_presentation([&] { api_.keyDown(key); });
+  }
+  void modifiers(uint8_t bits) override { api_.modifiers(bits); }
+
+  uint64_t polygons() const { return pendingPolygons_ + (api_.polygons ? api_.polygons() : 0); }
+
+ private:
+  template <class Call>
+  void around_presentation(Call&& call) {
+    const uint32_t before = api_.polygons ? api_.polygons() : 0;
+    call();
+    if (api_.polygons && api_.polygons() < before) pendingPolygons_ += before;
+  }
+  void check(const char* what, uint32_t got, uint32_t seen) {
+    if (got != seen) mismatch(s_, player_ ? player_->record() : 0, what, got, seen);
+  }
+
+  const trace::Player* player_;
+  const ReplayApi& api_;
+  ReplayStats& s_;
+  uint32_t pendingPolygons_ = 0;
+};
+
 }  // namespace
 
 ReplayStats replay(trace::Reader& t, const ReplayApi& api) {
   ReplayStats s;
-  std::vector<uint32_t> ram(trace::kRamBytes / 4, 0);
-  uint32_t pendingPolygons = 0;
-  // A presentation (inside a GP1 write or a blank) resets the plugin's polygon count; take
-  // what it had counted before each such call.
-  const auto around_presentation = [&](auto&& call) {
-    const uint32_t before = api.polygons ? api.polygons() : 0;
-    call();
-    if (api.polygons && api.polygons() < before) pendingPolygons += before;
-  };
-
+  trace::Player player(t);
+  ReplayCalls calls(&player, api, s);
   const auto start = std::chrono::steady_clock::now();
-  trace::Record r;
-  for (uint64_t i = 0; t.next(r); ++i) {
-    switch (r.type) {
-      case trace::Type::Gp0Word: api.writeData(r.value); break;
-      case trace::Type::Gp0Words:
-        for (uint32_t k = 0; k < r.count; ++k) {
-          const uint32_t word = t.word();
-          if (!t.error().empty()) break;
-          api.writeData(word);
-        }
-        break;
-      case trace::Type::Gp1Word: around_presentation([&] { api.writeStatus(r.value); }); break;
-      case trace::Type::ReadData:
-        if (const uint32_t v = api.readData(); v != r.value) mismatch(s, i, "data read", v, r.value);
-        break;
-      case trace::Type::ReadStatus:
-        if (const uint32_t v = api.readStatus(); v != r.value) mismatch(s, i, "status read", v, r.value);
-        break;
-      case trace::Type::GetMode:
-        if (const uint32_t v = api.getMode(); v != r.value) mismatch(s, i, "mode read", v, r.value);
-        break;
-      case trace::Type::SetMode: api.setMode(r.value); break;
-      case trace::Type::RamWrite: t.bytes(reinterpret_cast<uint8_t*>(ram.data()) + r.value, r.count); break;
-      case trace::Type::DmaChain: api.dmaChain(ram.data(), r.value); break;
-      case trace::Type::VBlank:
-        around_presentation([&] { api.updateLace(); });
-        ++s.frames;
-        if (api.afterFrame) api.afterFrame(s.frames);
-        break;
-      case trace::Type::KeyDown:
-        around_presentation([&] { api.keyDown(r.value); });
-        break;
-      case trace::Type::Modifiers: api.modifiers(uint8_t(r.value)); break;
-    }
-  }
+  player.play_all(calls);
   s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   s.error = t.error();
-  s.polygons = pendingPolygons + (api.polygons ? api.polygons() : 0);
+  s.polygons = calls.polygons();
   return s;
 }
+
+ReplayStats replay(gpudump::Reader& d, const ReplayApi& api) {
+  ReplayStats s;
+  gpudump::Player player(d);
+  ReplayCalls calls(nullptr, api, s);
+  const auto start = std::chrono::steady_clock::now();
+  player.play_all(calls);
+  s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  s.error = d.error();
+  s.polygons = calls.polygons();
+  return s;
+}
+
+bool Recording::open(const std::string& path, std::string& error) {
+  gpudump::Format format = gpudump::Format::Unknown;
+  if (!gpudump::sniff(path, format, error)) return false;
+  isDump = format == gpudump::Format::Dump;
+  if (isDump) return dump.open(path, error) && dump.check(error);
+  return trace.open(path, error) && trace.check(error);
+}
+
+ReplayStats replay(Recording& r, const ReplayApi& api) { return r.isDump ? replay(r.dump, api) : replay(r.trace, api); }
 
 bool write_bmp(const std::string& path, int32_t width, int32_t height, const std::vector<uint32_t>& rgb) {
   const uint32_t rowBytes = (uint32_t(width) * 3 + 3) & ~3u;
@@ -169,9 +198,9 @@ bool parse_options(int argc, char** argv, ReplayOptions& options) {
   return !(options.fullScreen && options.defaults);
 }
 
-bool check_and_enter(const char* tool, const std::string& tracePath, const ReplayOptions& options, trace::Reader& t) {
+bool check_and_enter(const char* tool, const std::string& tracePath, const ReplayOptions& options, Recording& t) {
   std::string error;
-  if (!t.open(tracePath, error) || !t.check(error)) {
+  if (!t.open(tracePath, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
   }

@@ -8,20 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "GPU/exports.h"
+#include "tools/plugin_api.h"
+#include "tools/trace/gpudump.h"
 #include "tools/trace/trace.h"
 
-struct ReplayApi {
-  void(GPU_CALL* writeData)(uint32_t);
-  uint32_t(GPU_CALL* readData)();
-  void(GPU_CALL* writeStatus)(uint32_t);
-  uint32_t(GPU_CALL* readStatus)();
-  uint32_t(GPU_CALL* getMode)();
-  void(GPU_CALL* setMode)(uint32_t);
-  int32_t(GPU_CALL* dmaChain)(uint32_t*, uint32_t);
-  void(GPU_CALL* updateLace)();
-  int32_t(GPU_CALL* getUserData)(int32_t, uint32_t*, void*);
-
+// The plugin's exports (a replay calls those of the ports and the vertical blank) and the
+// host's side.
+struct ReplayApi : PluginExports {
   // Host side: a key-down message to the host window, the held modifiers, and a hook after
   // every vertical blank (frame numbers count from 1).
   void (*keyDown)(uint32_t key);
@@ -40,9 +33,25 @@ struct ReplayStats {
   std::string error;          // a fault met while playing (the file changed since its check)
 };
 
+// A recording in either format, told by its first bytes (after decompression): one of our
+// traces or a GPU dump.
+struct Recording {
+  trace::Reader trace;
+  gpudump::Reader dump;
+  bool isDump = false;
+
+  // Opens and checks the file; false with the reader's one line.
+  bool open(const std::string& path, std::string& error);
+  uint64_t checked_frames() const { return isDump ? dump.checked_frames() : trace.checked_frames(); }
+};
+
 // Plays the records from where the reader stands (after check() or rewind(), the first) to
 // the end of the trace.
 ReplayStats replay(trace::Reader& t, const ReplayApi& api);
+// The same for a dump's packets, through the same calls (gpudump::Player): its reads are made
+// with nothing to compare.
+ReplayStats replay(gpudump::Reader& d, const ReplayApi& api);
+ReplayStats replay(Recording& r, const ReplayApi& api);
 
 // The command line both hosts take: [--out DIR] [--screenshot N,N,...] [--vsync]
 // [--fullscreen | --defaults] and their positional paths.
@@ -60,7 +69,7 @@ bool parse_options(int argc, char** argv, ReplayOptions& options);
 // last), and makes the output folder (created if needed) the current one, where the plugin
 // writes its snapshots. Prints one line and returns false on failure, before anything is
 // played or created.
-bool check_and_enter(const char* tool, const std::string& tracePath, const ReplayOptions& options, trace::Reader& t);
+bool check_and_enter(const char* tool, const std::string& tracePath, const ReplayOptions& options, Recording& t);
 
 // Prints the statistics line, the first mismatches and a fault met while playing; the exit
 // code of the tool.

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   // output folder.
   const std::string library = kPluginLoadedFromFile ? std::filesystem::absolute(options.paths[0]).string() : "";
   const std::string& tracePath = options.paths.back();
-  trace::Reader t;
+  Recording t;
   if (!check_and_enter(kTool, std::filesystem::absolute(tracePath).string(), options, t)) return 1;
 
   HostSettings settings;

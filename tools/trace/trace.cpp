@@ -55,46 +55,26 @@ const char* type_name(Type type) {
 
 Reader::Reader(size_t bufferBytes) : buffer_(bufferBytes ? bufferBytes : 1) {}
 
-Reader::~Reader() {
-  if (file_) std::fclose(file_);
-}
+Reader::~Reader() = default;
 
 bool Reader::open(const std::string& path, std::string& error) {
-  if (file_) std::fclose(file_);
-  memory_ = nullptr;
-  path_ = path;
-  file_ = std::fopen(path.c_str(), "rb");
-  if (!file_) {
-    error = "trace: cannot open " + path;
+  if (!source_.open(path, error)) {
+    error = "trace: " + error;
     return false;
   }
-  // The reader's buffer is the only one: the file is read straight into it.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
   rewind();
   return true;
 }
 
 void Reader::open(const uint8_t* data, size_t size) {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
-  memory_ = data;
-  memorySize_ = size;
+  source_.open(data, size);
   rewind();
 }
 
 bool Reader::fill() {
-  at_ = end_ = 0;
-  if (file_) {
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    if (end_ == 0 && std::ferror(file_)) {
-      if (error_.empty()) error_ = "trace: read error in " + path_;
-      return false;
-    }
-  } else if (memory_) {
-    end_ = std::min(buffer_.size(), memorySize_ - memoryAt_);
-    std::memcpy(buffer_.data(), memory_ + memoryAt_, end_);
-    memoryAt_ += end_;
-  }
+  at_ = 0;
+  end_ = source_.read(buffer_.data(), buffer_.size());
+  if (end_ == 0 && !source_.error().empty() && error_.empty()) error_ = "trace: " + source_.error();
   return end_ > 0;
 }
 
@@ -120,13 +100,9 @@ bool Reader::rewind() {
   error_.clear();
   at_ = end_ = 0;
   offset_ = recordStart_ = payloadLeft_ = payloadBytes_ = 0;
-  memoryAt_ = 0;
-  if (file_) {
-    std::clearerr(file_);
-    if (std::fseek(file_, 0, SEEK_SET) != 0) {
-      error_ = "trace: read error in " + path_;
-      return false;
-    }
+  if (!source_.rewind()) {
+    error_ = "trace: " + source_.error();
+    return false;
   }
   uint8_t h[kHeaderBytes];
   const size_t got = take(h, sizeof h);
@@ -142,19 +118,9 @@ bool Reader::rewind() {
 }
 
 bool Reader::reposition() {
-  if (!file_) return true;
-  std::clearerr(file_);
-  const uint64_t next = offset_ + (end_ - at_);
-#if defined(_WIN32)
-  const int moved = _fseeki64(file_, int64_t(next), SEEK_SET);
-#else
-  const int moved = fseeko(file_, off_t(next), SEEK_SET);
-#endif
-  if (moved != 0) {
-    if (error_.empty()) error_ = "trace: read error in " + path_;
-    return false;
-  }
-  return true;
+  if (source_.reposition()) return true;
+  if (error_.empty()) error_ = "trace: " + source_.error();
+  return false;
 }
 
 bool Reader::skip_payload() {
@@ -234,8 +200,12 @@ uint32_t Reader::word() {
 bool Reader::check(std::string& error) {
   Record r;
   checkedFrames_ = 0;
+  for (uint64_t& n : checkedRecords_) n = 0;
   if (rewind())
-    while (next(r)) checkedFrames_ += r.type == Type::VBlank;
+    while (next(r)) {
+      checkedFrames_ += r.type == Type::VBlank;
+      ++checkedRecords_[size_t(r.type)];
+    }
   checkedBytes_ = offset_;
   if (error_.empty()) rewind();
   error = error_;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/trace/byte_stream.h"
+
 namespace trace {
 
 constexpr char kMagic[8] = {'L', 'M', 'V', 'T', 'R', 'A', 'C', 'E'};
@@ -31,6 +33,9 @@ enum class Type : uint8_t {
   KeyDown = 11,    // u32 virtual key: a key-down message to the host window
   Modifiers = 12,  // u8 bits: 1 SHIFT held, 2 CTRL held (from now on)
 };
+
+// Room for a count per record type, indexed by its byte.
+constexpr int kTypeSlots = int(Type::Modifiers) + 1;
 
 // The record's name as the tools print it ("GP0 word", "vertical blank", ...); "" for a byte
 // that names no record.
@@ -61,7 +66,7 @@ class Reader {
   Reader& operator=(const Reader&) = delete;
 
   // The source: a file, or bytes in memory that outlive the reader (read through the same
-  // buffer, in the same pieces). On failure `error` holds one line. The reader then stands
+  // buffer, in the same pieces), either of them possibly compressed (byte_stream.h). On failure `error` holds one line. The reader then stands
   // before the first record (a fault in the header is in error()); check() it before playing.
   bool open(const std::string& path, std::string& error);
   void open(const uint8_t* data, size_t size);
@@ -93,6 +98,9 @@ class Reader {
   // The vertical blanks the last check() read: after a successful one, the trace's frames,
   // known before anything is played.
   uint64_t checked_frames() const { return checkedFrames_; }
+  Compression compression() const { return source_.compression(); }
+  // The records of one type the last check() read.
+  uint64_t checked_records(Type type) const { return checkedRecords_[size_t(type)]; }
 
  private:
   bool fill();
@@ -102,10 +110,7 @@ class Reader {
 
   std::vector<uint8_t> buffer_;
   size_t at_ = 0, end_ = 0;  // the unread bytes of the buffer
-  std::FILE* file_ = nullptr;
-  std::string path_;
-  const uint8_t* memory_ = nullptr;
-  size_t memorySize_ = 0, memoryAt_ = 0;
+  ByteSource source_;
   uint64_t offset_ = 0;        // of the next byte handed out
   uint64_t recordStart_ = 0;   // of the current record
   uint64_t payloadLeft_ = 0;   // unread payload bytes of the current record
@@ -113,6 +118,7 @@ class Reader {
   const char* payloadWhat_ = "";
   uint64_t checkedBytes_ = 0;
   uint64_t checkedFrames_ = 0;
+  uint64_t checkedRecords_[kTypeSlots] = {};
   std::string error_;
 };
 

@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "GPU/exports.h"
 #include "GPU/identification.h"
 #include "GPU/present.h"
 #include "POS/bmp.h"
 #include "POS/pos.h"
 #include "POS/vga.h"
 #include "platform/host.h"
+#include "tools/plugin_api.h"
 #include "tools/replay/replay.h"
 
 namespace {
@@ -74,23 +74,6 @@ void check_no_boxes() {
   for (size_t i = boxesOnPurpose; i < boxes.size(); ++i)
     std::printf("     message box \"%s\": \"%s\"\n", boxes[i].caption.c_str(), one_line(boxes[i].text).c_str());
   check(boxes.size() == boxesOnPurpose, "no message box from the plugin");
-}
-
-struct Export {
-  const char* name;
-  int32_t ordinal;
-};
-constexpr Export kExports[] = {
-    {"CVNgetLibType", 2},   {"CVNgetLibName", 3},  {"CVNgetLibVersion", 4}, {"GPUinit", 5},
-    {"GPUshutdown", 6},     {"GPUopen", 7},        {"GPUclose", 8},         {"GPUconfigure", 9},
-    {"GPUabout", 10},       {"GPUtest", 11},       {"GPUwriteData", 12},    {"GPUwriteStatus", 13},
-    {"GPUreadData", 14},    {"GPUreadStatus", 15}, {"GPUdmaChain", 16},     {"GPUgetMode", 17},
-    {"GPUsetMode", 18},     {"GPUupdateLace", 19}, {"GPUgetUserData", 20},
-};
-
-template <class Fn>
-Fn symbol(HostLibrary library, const char* name) {
-  return reinterpret_cast<Fn>(HOST_Symbol(library, name));
 }
 
 // The test picture: eight bars of pure colours, full levels in the top half and half levels
@@ -157,48 +140,22 @@ void clear_client(PlatWindow window) {
 // A whole run through the plugin's exports
 // ---------------------------------------------------------------------------------------
 
-struct Plugin {
-  decltype(&GPUinit) init;
-  decltype(&GPUshutdown) shutdown;
-  decltype(&GPUopen) open;
-  decltype(&GPUclose) close;
-  decltype(&GPUwriteStatus) writeStatus;
-  decltype(&GPUwriteData) writeData;
-  decltype(&GPUdmaChain) dmaChain;
-  decltype(&GPUupdateLace) updateLace;
-  decltype(&GPUgetUserData) getUserData;
-};
-
-Plugin bind(HostLibrary library) {
-  return Plugin{symbol<decltype(&GPUinit)>(library, "GPUinit"),
-                symbol<decltype(&GPUshutdown)>(library, "GPUshutdown"),
-                symbol<decltype(&GPUopen)>(library, "GPUopen"),
-                symbol<decltype(&GPUclose)>(library, "GPUclose"),
-                symbol<decltype(&GPUwriteStatus)>(library, "GPUwriteStatus"),
-                symbol<decltype(&GPUwriteData)>(library, "GPUwriteData"),
-                symbol<decltype(&GPUdmaChain)>(library, "GPUdmaChain"),
-                symbol<decltype(&GPUupdateLace)>(library, "GPUupdateLace"),
-                symbol<decltype(&GPUgetUserData)>(library, "GPUgetUserData")};
-}
-
-bool bound(const Plugin& p) {
-  return p.init && p.shutdown && p.open && p.close && p.writeStatus && p.writeData && p.dmaChain && p.updateLace &&
-         p.getUserData;
+// Every export of the library bound into `p`, as the check `what`; the names it lacks are
+// printed.
+bool bind_checked(HostLibrary library, PluginExports& p, const char* what) {
+  const std::vector<std::string> missing =
+      bind_exports([library](const char* name) { return HOST_Symbol(library, name); }, p);
+  for (const std::string& name : missing) std::printf("     no export %s\n", name.c_str());
+  check(missing.empty(), what);
+  return missing.empty();
 }
 
 // The settings a user would choose for this: a window, the picture at its own size, no
 // limiter and no frame skip (so that no display list of the scene is skipped).
-void write_settings() {
-  PlatKey key = PLAT_RegCreate(kConfigKey);
-  check(key != nullptr, "settings key created");
-  if (!key) return;
-  const struct {
-    const char* name;
-    uint32_t value;
-  } values[] = {{"Start Full-screen", 0}, {"Enable VSync", 0}, {"Enable Frame-skip", 0}, {"Enable FPS Display", 0},
-                {"Blit Mode", 3}};
-  for (const auto& v : values) PLAT_RegSetDword(key, v.name, v.value);
-  PLAT_RegClose(key);
+void write_run_settings() {
+  constexpr PluginSetting kRun[] = {{"Start Full-screen", 0}, {"Enable VSync", 0}, {"Enable Frame-skip", 0},
+                                    {"Enable FPS Display", 0}, {"Blit Mode", 3}};
+  check(write_settings(kRun), "settings key created");
 }
 
 // The scene, 320 x 240, drawn into both display buffers (rows 0 and 256) so that flipping
@@ -249,7 +206,7 @@ Levels scene_levels(int32_t x, int32_t y) {
 // The console's image of its RAM, with the display list of one buffer.
 std::vector<uint32_t> ram(2 * 1024 * 1024 / 4);
 
-void draw_buffer(const Plugin& p, uint32_t top) {
+void draw_buffer(const PluginExports& p, uint32_t top) {
   // A fill and an upload word by word through the data port.
   p.writeData(0x02000000u | kBackground);
   p.writeData(top << 16);
@@ -280,7 +237,7 @@ void draw_buffer(const Plugin& p, uint32_t top) {
 }
 
 // Shows the other buffer: a moved display start presents a frame.
-void flip(const Plugin& p) {
+void flip(const PluginExports& p) {
   static uint32_t top = 0;
   top = top ? 0 : 256;
   p.writeStatus(0x05000000u | top << 10);
@@ -392,7 +349,7 @@ void check_snapshot(const char* name) {
 }
 
 // The console's display programming: reset, display on, start, 240 lines, 320 wide.
-void program_display(const Plugin& p) {
+void program_display(const PluginExports& p) {
   for (uint32_t word : {0x00000000u, 0x03000000u, 0x05000000u, 0x07000000u | 256u << 10 | 16u, 0x08000001u})
     p.writeStatus(word);
   HOST_PumpMessages();
@@ -432,151 +389,196 @@ int doubled_scene_errors(const std::vector<uint32_t>& rgb, bool notices) {
   return scene_errors(rgb, 2 * kSceneW, 2, notices);
 }
 
-void whole_run(HostLibrary library) {
-  const Plugin p = bind(library);
-  PlatWindow window = HOST_CreateWindow("Lumevo run", 60, 60, 400, 300);
-  check(window != nullptr, "window of the run");
-  if (!window) return;
-  HOST_PumpMessages();
-
-  check(p.open(window) == 0, "GPUopen on the host's window");
-  HOST_PumpMessages();
-  char title[256];
-  PLAT_WindowGetTitle(window, title, sizeof title);
-  check(std::strcmp(title, "Lumevo run - F5 for help") == 0, "the title carries the help suffix");
-
-  program_display(p);
-  check(client_is(window, kSceneW, kSceneH), "client area 320 x 240 for 1x1");
-
+// The scene into both buffers, as a game draws its frame.
+void draw_scene(const PluginExports& p) {
   draw_buffer(p, 0);
   draw_buffer(p, 256);
+}
+
+// The window's title, with the help suffix the plugin adds while it is open.
+bool titled_for_help(PlatWindow window) {
+  char title[256];
+  PLAT_WindowGetTitle(window, title, sizeof title);
+  return std::strcmp(title, "Lumevo run - F5 for help") == 0;
+}
+
+// The steps of the windowed run, in the order whole_run takes them: each starts where the one
+// before left the plugin and the window.
+
+void open_on_the_window(const PluginExports& p, PlatWindow window) {
+  check(p.open(window) == 0, "GPUopen on the host's window");
+  HOST_PumpMessages();
+  check(titled_for_help(window), "the title carries the help suffix");
+}
+
+// The settings ask for 1x1: the window's client area takes the display's size.
+void program_the_display(const PluginExports& p, PlatWindow window) {
+  program_display(p);
+  check(client_is(window, kSceneW, kSceneH), "client area 320 x 240 for 1x1");
+}
+
+void scene_in_the_window(const PluginExports& p, PlatWindow window) {
+  draw_scene(p);
   flip(p);
-  std::vector<uint32_t> shot;
   check(scene_errors_in_client(window, 1) == 0, "the scene read back from the window");
   keep_screenshot("screen-scene.bmp", read_client(window, kSceneW, kSceneH), kSceneW, kSceneH);
   uint32_t presents = 0;
   check(p.getUserData(1, &presents, nullptr) == 1 && presents >= 3, "presentations counted");
+}
 
-  // F8: the snapshot is written by the next presentation.
+// F8: the snapshot is written by the next presentation.
+void f8_snapshot(const PluginExports& p, PlatWindow window) {
   press(window, PLAT_VK_F8);
   flip(p);
   check_snapshot("zyn0001.bmp");
+}
 
-  // F7: the statistics in green; F7 again: gone after the clear.
+// F7: the statistics in green; F7 again: gone after the clear.
+void f7_statistics(const PluginExports& p, PlatWindow window) {
   press(window, PLAT_VK_F7);
   flip(p);
-  shot = read_client(window, kSceneW, kSceneH);
+  const std::vector<uint32_t> shot = read_client(window, kSceneW, kSceneH);
   keep_screenshot("screen-stats.bmp", shot, kSceneW, kSceneH);
   check(count(shot, pure_green) > 50, "F7 shows the statistics");
   press(window, PLAT_VK_F7);
   flip(p);
   check(scene_errors_in_client(window, 1) == 0, "F7 again: the statistics are gone");
+}
 
-  // F9: from 1x1 to stretch, with the blit line. The frame that resizes the window may be
-  // clipped to the old size while the X server catches up; a game shows the next one 16 ms
-  // later.
+// F9: from 1x1 to stretch, with the blit line. The frame that resizes the window may be
+// clipped to the old size while the X server catches up; a game shows the next one 16 ms
+// later.
+void f9_to_stretch(const PluginExports& p, PlatWindow window) {
   press(window, PLAT_VK_F9);
   flip(p);
   flip(p);
   check(client_is(window, 2 * kSceneW, 2 * kSceneH), "F9: client area 640 x 480 for stretch");
-  shot = read_client(window, 2 * kSceneW, 2 * kSceneH);
+  const std::vector<uint32_t> shot = read_client(window, 2 * kSceneW, 2 * kSceneH);
   keep_screenshot("screen-blit.bmp", shot, 2 * kSceneW, 2 * kSceneH);
   check(count(shot, pure_green) > 50, "F9 shows the blit line");
   check(!shot.empty() && shows(shot[size_t(230) * 640 + 400], levels_of(kRects[3].colour)) &&
             shows(shot[size_t(340) * 640 + 180], levels_of(kTriangleColour)),
         "F9: the scene doubled");
+}
 
-  // F5: the help page with its red footer; F5 again: gone.
+// F5: the help page with its red footer; F5 again: gone.
+void f5_help(const PluginExports& p, PlatWindow window) {
   press(window, PLAT_VK_F5);
   flip(p);
-  shot = read_client(window, 2 * kSceneW, 2 * kSceneH);
+  const std::vector<uint32_t> shot = read_client(window, 2 * kSceneW, 2 * kSceneH);
   keep_screenshot("screen-help.bmp", shot, 2 * kSceneW, 2 * kSceneH);
   check(count(shot, pure_red) > 50, "F5 shows the help page");
   press(window, PLAT_VK_F5);
   flip(p);
   check(count(read_client(window, 2 * kSceneW, 2 * kSceneH), pure_red) == 0, "F5 again: the help page is gone");
+}
 
-  // F6: full screen, then back to the window. A switch rebuilds the display plane from the
-  // PSX plane, so what was drawn rather than uploaded is gone until the game draws its next
-  // frame, as it does here.
+// F6: full screen, then back to the window. A switch rebuilds the display plane from the
+// PSX plane, so what was drawn rather than uploaded is gone until the game draws its next
+// frame, as it does here.
+void f6_to_full_screen_and_back(const PluginExports& p, PlatWindow window) {
   press(window, PLAT_VK_F6);
   flip(p);
-  draw_buffer(p, 0);
-  draw_buffer(p, 256);
+  draw_scene(p);
   flip(p);
   flip(p);
   check((PLAT_WindowGetStyle(window) & PLAT_WS_CAPTION) != PLAT_WS_CAPTION, "F6: a bare full-screen window");
   check(errors_on_screen("screen-full.bmp", doubled_scene_errors) == 0, "F6: the scene centred on the full screen");
   press(window, PLAT_VK_F6);
   flip(p);
-  draw_buffer(p, 0);
-  draw_buffer(p, 256);
+  draw_scene(p);
   flip(p);
   flip(p);
   check((PLAT_WindowGetStyle(window) & PLAT_WS_CAPTION) == PLAT_WS_CAPTION, "F6 again: a framed window");
   check(client_is(window, 2 * kSceneW, 2 * kSceneH), "F6 again: client area 640 x 480");
   check(scene_errors_in_client(window, 2, true) == 0, "F6 again: the scene in the window");
   keep_screenshot("screen-back.bmp", read_client(window, 2 * kSceneW, 2 * kSceneH), 2 * kSceneW, 2 * kSceneH);
+}
 
-  // F9: from stretch to interline. The frame before showed the scene on every row; the
-  // switch clears the client area, and the new frame writes only every other row, so the
-  // rows between must come out black. Wine keeps a copy of the primary surface of its own
-  // that a fill through the window's device context never reaches: these rows are where the
-  // clear on the primary surface itself shows.
+// A stretched picture shown interlined: in `between` the pixels of the rows between the
+// picture's rows that are not black, in `rows` the pixels of the picture's rows that do not
+// show the scene (the zoom mode's notice corner left out).
+void interline_errors(const std::vector<uint32_t>& rgb, int& between, int& rows) {
+  between = rows = 0;
+  for (int32_t y = 0; y < 2 * kSceneH; ++y)
+    for (int32_t x = 0; x < 2 * kSceneW; ++x) {
+      const int32_t sx = x / 2, sy = y / 2;
+      const uint32_t px = rgb[size_t(y) * 2 * kSceneW + size_t(x)];
+      if (x < kNoticeW && y < kNoticeH) continue;  // the zoom mode's notice
+      if (y % 2) {
+        between += px != 0;
+      } else if (scene_known(sx, sy) && !shows(px, scene_levels(sx, sy))) {
+        ++rows;
+      }
+    }
+}
+
+// F9: from stretch to interline. The frame before showed the scene on every row; the
+// switch clears the client area, and the new frame writes only every other row, so the
+// rows between must come out black. Wine keeps a copy of the primary surface of its own
+// that a fill through the window's device context never reaches: these rows are where the
+// clear on the primary surface itself shows.
+void f9_to_interline(const PluginExports& p, PlatWindow window) {
   press(window, PLAT_VK_F9);
   flip(p);
-  {
-    int between = -1, rows = -1;
-    std::vector<uint32_t> rgb;
-    for (int attempt = 0; attempt < 20 && (between != 0 || rows != 0); ++attempt) {
-      if (attempt) PLAT_Sleep(50);
-      rgb = read_client(window, 2 * kSceneW, 2 * kSceneH);
-      if (rgb.empty()) continue;
-      between = rows = 0;
-      for (int32_t y = 0; y < 2 * kSceneH; ++y)
-        for (int32_t x = 0; x < 2 * kSceneW; ++x) {
-          const int32_t sx = x / 2, sy = y / 2;
-          const uint32_t px = rgb[size_t(y) * 2 * kSceneW + size_t(x)];
-          if (x < kNoticeW && y < kNoticeH) continue;  // the zoom mode's notice
-          if (y % 2) {
-            between += px != 0;
-          } else if (scene_known(sx, sy) && !shows(px, scene_levels(sx, sy))) {
-            ++rows;
-          }
-        }
-    }
-    keep_screenshot("screen-interline.bmp", rgb, 2 * kSceneW, 2 * kSceneH);
-    if (between) std::printf("     %d pixels between the rows are not black\n", between);
-    check(between == 0, "F9 to interline: the rows between the picture's rows are black");
-    check(rows == 0, "F9 to interline: the picture's rows show the scene");
+  int between = -1, rows = -1;
+  std::vector<uint32_t> rgb;
+  for (int attempt = 0; attempt < 20 && (between != 0 || rows != 0); ++attempt) {
+    if (attempt) PLAT_Sleep(50);
+    rgb = read_client(window, 2 * kSceneW, 2 * kSceneH);
+    if (!rgb.empty()) interline_errors(rgb, between, rows);
   }
+  keep_screenshot("screen-interline.bmp", rgb, 2 * kSceneW, 2 * kSceneH);
+  if (between) std::printf("     %d pixels between the rows are not black\n", between);
+  check(between == 0, "F9 to interline: the rows between the picture's rows are black");
+  check(rows == 0, "F9 to interline: the picture's rows show the scene");
+}
 
+void close_the_display(const PluginExports& p, PlatWindow window) {
   check(p.close() == 0, "GPUclose");
-  PLAT_WindowGetTitle(window, title, sizeof title);
-  check(std::strcmp(title, "Lumevo run - F5 for help") == 0, "the window keeps its title after GPUclose");
+  check(titled_for_help(window), "the window keeps its title after GPUclose");
+}
+
+// The windowed run, on a window of its own, with the settings the identification checks
+// wrote (a window at 1x1) and the plugin initialised.
+void whole_run(const PluginExports& p) {
+  PlatWindow window = HOST_CreateWindow("Lumevo run", 60, 60, 400, 300);
+  check(window != nullptr, "window of the run");
+  if (!window) return;
+  HOST_PumpMessages();
+
+  open_on_the_window(p, window);
+  program_the_display(p, window);
+  scene_in_the_window(p, window);
+  f8_snapshot(p, window);
+  f7_statistics(p, window);
+  f9_to_stretch(p, window);
+  f5_help(p, window);
+  f6_to_full_screen_and_back(p, window);
+  f9_to_interline(p, window);
+  close_the_display(p, window);
   HOST_DestroyWindow(window);
 }
 
 // A frame as a game makes it: a vertical blank (with VSync, held to the frame period), the
 // scene into both buffers, the display start moved.
-void game_frame(const Plugin& p) {
+void game_frame(const PluginExports& p) {
   p.updateLace();
-  draw_buffer(p, 0);
-  draw_buffer(p, 256);
+  draw_scene(p);
   flip(p);
 }
 
 // With frame skip on, the lists that follow a late blank are not drawn and their frame is not
 // presented, but the frame after a skipped one always is: of two frames in a row one at least
 // presents the whole scene, and the screen keeps the last one presented.
-void game_frames(const Plugin& p) {
+void game_frames(const PluginExports& p) {
   game_frame(p);
   game_frame(p);
 }
 
 // A 24-bit picture for the PSX plane at row `top`: the test picture at twice its size, 320 x
 // 240 pixels of three bytes, red first, each channel its level times 8.
-void upload_picture24(const Plugin& p, uint32_t top) {
+void upload_picture24(const PluginExports& p, uint32_t top) {
   p.writeData(0xA0000000u);
   p.writeData(top << 16);
   p.writeData(uint32_t(kSceneH) << 16 | uint32_t(kSceneW * 3 / 2));
@@ -608,16 +610,9 @@ int doubled_picture24_errors(const std::vector<uint32_t>& rgb, bool notices) {
   return wrong;
 }
 
-// A run with the plugin's defaults: no settings in the registry, so GPUopen goes straight to
-// full screen, with VSync and frame skip on, stretch and no statistics. Where every change
-// of display mode is refused (Xvfb), each step goes on in the mode in force: 640 x 480 at 16
-// bits at the open, then 24 bits (and 32 and 16 after it) for the 24-bit picture. The display
-// programmed, the scene on the screen, F8 and the snapshot, the 24-bit picture, F6 to the
-// window and back, GPUclose and GPUshutdown.
-void fullscreen_run(HostLibrary library) {
-  const Plugin p = bind(library);
-  check(bound(p), "the exports of a run");
-  if (!bound(p)) return;
+// The steps of the run with the plugin's defaults, in the order fullscreen_run takes them.
+
+void no_settings_in_the_registry() {
   if (PlatKey key = PLAT_RegOpen(kConfigKey)) {
     PLAT_RegClose(key);
     HOST_RegDeleteKey(kConfigKey);
@@ -625,32 +620,35 @@ void fullscreen_run(HostLibrary library) {
   PlatKey left = PLAT_RegOpen(kConfigKey);
   check(left == nullptr, "no settings in the registry");
   if (left) PLAT_RegClose(left);
+}
 
-  PlatWindow window = HOST_CreateWindow("Lumevo full screen", 60, 60, 400, 300);
-  check(window != nullptr, "window of the run");
-  if (!window) return;
-  HOST_PumpMessages();
-  prove_watch(window);
+// Under Wine the frames presented just after a full-screen display is set up can come out
+// cut to the 640 x 480 the window had for a moment (the display layer then makes it cover
+// the screen); a game's next frames show whole, so the checks on the screen go on
+// presenting while they wait.
+int scene_errors_on_screen(const char* screenshot, const PluginExports& p) {
+  return errors_on_screen(screenshot, doubled_scene_errors, [&p] { game_frame(p); });
+}
 
+void full_screen_at_the_open(const PluginExports& p, PlatWindow window) {
   check(p.init() == 0, "GPUinit");
   check(p.open(window) == 0, "GPUopen");
   HOST_PumpMessages();
-  // Under Wine the frames presented just after a full-screen display is set up can come out
-  // cut to the 640 x 480 the window had for a moment (the display layer then makes it cover
-  // the screen); a game's next frames show whole, so the checks on the screen go on
-  // presenting while they wait.
-  const auto scene_frame = [&p] { game_frame(p); };
   program_display(p);
   game_frames(p);
-  check(errors_on_screen("screen-open.bmp", doubled_scene_errors, scene_frame) == 0,
+  check(scene_errors_on_screen("screen-open.bmp", p) == 0,
         "GPUopen went to full screen: the scene doubled at the centre of the screen");
+}
 
+void f8_snapshot_of_the_game(const PluginExports& p, PlatWindow window) {
   press(window, PLAT_VK_F8);
   game_frames(p);
   check_snapshot("zyn0001.bmp");
+}
 
-  // The 24-bit picture over both buffers; the switch to 24 bits presents it, and flips
-  // between the buffers go on presenting it.
+// The 24-bit picture over both buffers; the switch to 24 bits presents it, and flips
+// between the buffers go on presenting it.
+void picture24_on_the_screen(const PluginExports& p) {
   upload_picture24(p, 0);
   upload_picture24(p, 256);
   const size_t boxes = HOST_MessageBoxesSeen().size();
@@ -664,9 +662,11 @@ void fullscreen_run(HostLibrary library) {
         }) == 0,
         "the 24-bit picture doubled at the centre of the screen");
   p.writeStatus(0x08000001u);
+}
 
-  // F6: to the window and back. A switch rebuilds the display plane from the PSX plane, so
-  // the game's next frames draw the scene again.
+// F6: to the window and back. A switch rebuilds the display plane from the PSX plane, so
+// the game's next frames draw the scene again.
+void f6_to_the_window_and_back(const PluginExports& p, PlatWindow window) {
   press(window, PLAT_VK_F6);
   flip(p);
   game_frames(p);
@@ -678,56 +678,65 @@ void fullscreen_run(HostLibrary library) {
   flip(p);
   game_frames(p);
   check((PLAT_WindowGetStyle(window) & PLAT_WS_CAPTION) != PLAT_WS_CAPTION, "F6 again: a bare full-screen window");
-  check(errors_on_screen("screen-again.bmp", doubled_scene_errors, scene_frame) == 0,
-        "F6 again: the scene centred on the full screen");
+  check(scene_errors_on_screen("screen-again.bmp", p) == 0, "F6 again: the scene centred on the full screen");
+}
 
+// A run with the plugin's defaults: no settings in the registry, so GPUopen goes straight to
+// full screen, with VSync and frame skip on, stretch and no statistics. Where every change
+// of display mode is refused (Xvfb), each step goes on in the mode in force: 640 x 480 at 16
+// bits at the open, then 24 bits (and 32 and 16 after it) for the 24-bit picture. The display
+// programmed, the scene on the screen, F8 and the snapshot, the 24-bit picture, F6 to the
+// window and back, GPUclose and GPUshutdown.
+void fullscreen_run(HostLibrary library) {
+  PluginExports p{};
+  if (!bind_checked(library, p, "the exports of a run")) return;
+  no_settings_in_the_registry();
+
+  PlatWindow window = HOST_CreateWindow("Lumevo full screen", 60, 60, 400, 300);
+  check(window != nullptr, "window of the run");
+  if (!window) return;
+  HOST_PumpMessages();
+  prove_watch(window);
+
+  full_screen_at_the_open(p, window);
+  f8_snapshot_of_the_game(p, window);
+  picture24_on_the_screen(p);
+  f6_to_the_window_and_back(p, window);
   check(p.close() == 0, "GPUclose");
   check(p.shutdown() == 0, "GPUshutdown");
   HOST_DestroyWindow(window);
 }
 
-// The exports and the identification, the display modules on a window of the host's, then
-// the windowed run.
-void windowed_checks(HostLibrary plugin) {
-  // Every export by name, at its ordinal.
-  for (const Export& e : kExports) {
+// Every export by name, at its ordinal.
+void exports_at_their_ordinals(HostLibrary plugin) {
+  for_each_export([plugin](const auto& e) {
     void* byName = HOST_Symbol(plugin, e.name);
     void* byOrdinal = HOST_SymbolByOrdinal(plugin, e.ordinal);
     char what[96];
     std::snprintf(what, sizeof what, "export %s at ordinal %d", e.name, int(e.ordinal));
     check(byName != nullptr && byName == byOrdinal, what);
-  }
+  });
   check(HOST_SymbolByOrdinal(plugin, 1) == nullptr, "ordinal 1 unused");
+}
 
-  // Identification and the calls that work before a display exists.
-  const auto libName = symbol<decltype(&CVNgetLibName)>(plugin, "CVNgetLibName");
-  const auto libType = symbol<decltype(&CVNgetLibType)>(plugin, "CVNgetLibType");
-  const auto libVersion = symbol<decltype(&CVNgetLibVersion)>(plugin, "CVNgetLibVersion");
-  const auto test = symbol<decltype(&GPUtest)>(plugin, "GPUtest");
-  const auto init = symbol<decltype(&GPUinit)>(plugin, "GPUinit");
-  const auto shutdown = symbol<decltype(&GPUshutdown)>(plugin, "GPUshutdown");
-  const auto readStatus = symbol<decltype(&GPUreadStatus)>(plugin, "GPUreadStatus");
-  const auto getUserData = symbol<decltype(&GPUgetUserData)>(plugin, "GPUgetUserData");
-  check(libName && libType && libVersion && test && init && shutdown && readStatus && getUserData,
-        "the exports before a run");
-  if (!libName || !libType || !libVersion || !test || !init || !shutdown || !readStatus || !getUserData) return;
-  check(std::strcmp(libName(), "Orvelle Software Rendering Driver") == 0, "CVNgetLibName");
-  check(libType() == 2, "CVNgetLibType");
-  check(libVersion() == kLibraryVersion, "CVNgetLibVersion");
-  check(test() == 0, "GPUtest");
-  write_settings();
-  check(init() == 0, "GPUinit");
-  check(readStatus() == 0xF4000000u, "GPUreadStatus after GPUinit");
+// Identification and the calls that work before a display exists; the settings of the run
+// written before GPUinit reads them.
+void before_a_run(const PluginExports& p) {
+  check(std::strcmp(p.libName(), "Orvelle Software Rendering Driver") == 0, "CVNgetLibName");
+  check(p.libType() == 2, "CVNgetLibType");
+  check(p.libVersion() == kLibraryVersion, "CVNgetLibVersion");
+  check(p.test() == 0, "GPUtest");
+  write_run_settings();
+  check(p.init() == 0, "GPUinit");
+  check(p.readStatus() == 0xF4000000u, "GPUreadStatus after GPUinit");
   uint32_t out = 7;
-  check(getUserData(3, &out, nullptr) == 0 && out == 7, "GPUgetUserData of an unknown type");
+  check(p.getUserData(3, &out, nullptr) == 0 && out == 7, "GPUgetUserData of an unknown type");
+}
 
-  // A windowed display on a real window, through the display modules.
-  PlatWindow window = HOST_CreateWindow("Lumevo test host", 40, 40, 400, 300);
-  check(window != nullptr, "host window");
-  if (!window) return;
-  HOST_PumpMessages();
-  prove_watch(window);
-  POS_SetHostWindow(window);
+// The steps of the display modules on the host's window, in the order
+// display_modules_on_a_window takes them.
+
+void display_set_in_the_window(PlatWindow window) {
   VGA_SetFullScreen(false);
   check(VGA_DisplaySet(2 * kWidth, 2 * kHeight, 16) == 0, "VGA_DisplaySet in a window");
   HOST_PumpMessages();
@@ -739,33 +748,35 @@ void windowed_checks(HostLibrary plugin) {
   PlatRect client{};
   PLAT_WindowGetClientRect(window, &client);
   check(client.right == 2 * kWidth && client.bottom == 2 * kHeight, "client area sized to the display");
+}
 
-  std::vector<uint16_t> pixels = picture_pixels(VGA_Screen.format == kFormatRgb565);
-  Bitmap source{nullptr, reinterpret_cast<uint8_t*>(pixels.data()), kWidth, kHeight, kWidth * 2, 16, 15, BMP_SYSMEM};
+void stretched_in_the_window(PlatWindow window, Bitmap& source) {
   check(vga_visibility(window) == 0, "window uncovered");
   VGA_Blit(&source, {0, 0, kWidth, kHeight}, {0, 0, 2 * kWidth, 2 * kHeight}, kBlitStretch);
   check(wrong_pixels(window, 2 * kWidth) == 0, "stretched picture read back from the window");
+}
 
-  // Text through the window's device context: red glyphs on black cells.
+// Text through the window's device context: red glyphs on black cells.
+void text_in_the_window(PlatWindow window) {
   BMP_CreateFont();
   check(BMP_TextHeight(nullptr) > 0, "font height");
   BMP_TextOut(nullptr, 8, 8, 0xFF0000, true, "LUMEVO");
   HOST_PumpMessages();
-  {
-    const int32_t w = BMP_TextWidth(nullptr, "LUMEVO", -1), h = BMP_TextHeight(nullptr);
-    std::vector<uint32_t> rgb(size_t(w) * h);
-    int red = 0, black = 0;
-    if (w > 0 && HOST_ReadClient(window, 8, 8, w, h, rgb.data()))
-      for (uint32_t p : rgb) {
-        red += p == 0xFF0000;
-        black += p == 0;
-      }
-    check(red > 0 && black > 0, "red text on black cells");
-  }
+  const int32_t w = BMP_TextWidth(nullptr, "LUMEVO", -1), h = BMP_TextHeight(nullptr);
+  std::vector<uint32_t> rgb(size_t(w) * h);
+  int red = 0, black = 0;
+  if (w > 0 && HOST_ReadClient(window, 8, 8, w, h, rgb.data()))
+    for (uint32_t p : rgb) {
+      red += p == 0xFF0000;
+      black += p == 0;
+    }
+  check(red > 0 && black > 0, "red text on black cells");
+}
 
-  // Partly off the desktop: the frame goes through the conversion buffer and the clipper,
-  // and the part on the desktop shows it. (Wine does not take other windows out of a
-  // window's clip box, so the covered case is left to the simulated platform's tests.)
+// Partly off the desktop: the frame goes through the conversion buffer and the clipper,
+// and the part on the desktop shows it. (Wine does not take other windows out of a
+// window's clip box, so the covered case is left to the simulated platform's tests.)
+void partly_off_the_desktop(PlatWindow window, Bitmap& source) {
   PlatRect desktop{};
   PLAT_DesktopRect(&desktop);
   PlatRect frame{};
@@ -781,14 +792,40 @@ void windowed_checks(HostLibrary plugin) {
   PLAT_WindowClientToScreen(window, &cx, &cy);
   const int32_t visible = (desktop.right - cx) & ~1;
   check(visible > 0 && wrong_pixels(window, visible) == 0, "buffered picture read back from the part on the desktop");
+}
 
+// A windowed display on a real window, through the display modules linked into the host;
+// false when there is no window.
+bool display_modules_on_a_window() {
+  PlatWindow window = HOST_CreateWindow("Lumevo test host", 40, 40, 400, 300);
+  check(window != nullptr, "host window");
+  if (!window) return false;
+  HOST_PumpMessages();
+  prove_watch(window);
+  POS_SetHostWindow(window);
+  display_set_in_the_window(window);
+  std::vector<uint16_t> pixels = picture_pixels(VGA_Screen.format == kFormatRgb565);
+  Bitmap source{nullptr, reinterpret_cast<uint8_t*>(pixels.data()), kWidth, kHeight, kWidth * 2, 16, 15, BMP_SYSMEM};
+  stretched_in_the_window(window, source);
+  text_in_the_window(window);
+  partly_off_the_desktop(window, source);
   VGA_DisplayRelease();
   check(vga_ccbuffer.surface == nullptr && VGA_Screen.width == 0, "display released");
   HOST_DestroyWindow(window);
+  return true;
+}
 
-  whole_run(plugin);
-  check(shutdown() == 0, "GPUshutdown");
-  check(shutdown() == 0, "GPUshutdown again");
+// The exports and the identification, the display modules on a window of the host's, then
+// the windowed run.
+void windowed_checks(HostLibrary plugin) {
+  exports_at_their_ordinals(plugin);
+  PluginExports p{};
+  if (!bind_checked(plugin, p, "the exports before a run")) return;
+  before_a_run(p);
+  if (!display_modules_on_a_window()) return;
+  whole_run(p);
+  check(p.shutdown() == 0, "GPUshutdown");
+  check(p.shutdown() == 0, "GPUshutdown again");
 }
 
 int usage() {

@@ -310,6 +310,17 @@ inline void texel_spots(Ramp& u, TexelRow row, uint32_t, TexelSpots<PerElementLo
   texel_spots_of_rows(u, origin, origin, spots);
 }
 
+// The pixels of `plane` at the elements of eight spots, put straight into the lanes as
+// gather puts them: eight 15-bit texels. Always inlined, unlike gather: the 32-bit build
+// called gather out of line at each of the 40 sites of the 15-bit texel path, and drawn
+// inline there the DLL's 15-bit raw quads ran at 2117 Mpix/s against 1741; gather inlined
+// everywhere made the CLUT paths a third slower.
+[[gnu::always_inline]] inline __m128i pixels_at(const uint16_t* plane, const TexelSpots<0>& spots) {
+  const uint32_t* e = spots.element;
+  return _mm_setr_epi16(int16_t(plane[e[0]]), int16_t(plane[e[1]]), int16_t(plane[e[2]]), int16_t(plane[e[3]]),
+                        int16_t(plane[e[4]]), int16_t(plane[e[5]]), int16_t(plane[e[6]]), int16_t(plane[e[7]]));
+}
+
 }  // namespace simd
 
 // Runs body(mode) with the blend mode as a compile-time constant (std::integral_constant),

@@ -162,7 +162,7 @@ struct Path15 {
   [[gnu::always_inline]] auto colours8(simd::Ramp& u, V& v) const {
     simd::TexelSpots<0> spots;
     simd::texel_spots(u, v, base, spots);
-    return simd::gather([&](int k) { return psxVram[spots.element[k]]; });
+    return simd::pixels_at(psxVram, spots);
   }
 };
 

@@ -257,6 +257,14 @@ inline __m128i next_pair_levels8(Ramp& c) {
   c.at = _mm_add_epi32(c.at, c.step4);
   return _mm_unpacklo_epi16(l, l);
 }
+// The same for a ramp whose levels are known to stay within 0..31, taken as they are: the
+// twin of colour_level. Not holding them saves two of the six operations of a channel.
+inline __m128i next_pair_levels8_inside(Ramp& c) {
+  const __m128i l = _mm_srai_epi32(c.at, 16);
+  c.at = _mm_add_epi32(c.at, c.step4);
+  const __m128i w = _mm_packs_epi32(l, l);
+  return _mm_unpacklo_epi16(w, w);
+}
 
 // ---------------------------------------------------------------------------------------
 // Texel addresses

@@ -341,6 +341,14 @@ void span_flat_semi(uint16_t* row, int32_t n) {
   });
 }
 
+// True when a colour stepped across `pixels` pixels stays a level of 0..31 at every one:
+// it starts and ends inside, and the exact values between lie between the two.
+bool levels_inside(const Lerp& c, int32_t pixels) {
+  constexpr int64_t kEnd = int64_t(32) << 16;
+  const int64_t last = int64_t(c.value) + int64_t(c.step) * (pixels - 1);
+  return c.value >= 0 && c.value < kEnd && last >= 0 && last < kEnd;
+}
+
 // Gouraud colour is formed per aligned pixel pair (2k, 2k + 1), at the even pixel; a pixel
 // whose partner lies outside the span takes its own colour. `put8(dst, levels)` writes
 // eight pixels (four pairs) from their levels, `put(dst, colour, pixels)` one or two.
@@ -381,12 +389,19 @@ void gouraud_rows(uint16_t* row, int32_t n, Put8&& put8, Put&& put) {
         if (const int32_t groups = kPackedPixels ? pixels / simd::kPixels : 0; groups > 0) {
           simd::Ramp r = simd::ramp(st.r.value, r2), g = simd::ramp(st.g.value, g2),
                        b = simd::ramp(st.b.value, b2);
-          for (int32_t k = 0; k < groups; ++k, at += simd::kPixels) {
-            const simd::Levels l{simd::next_pair_levels8(r), simd::next_pair_levels8(g),
-                                   simd::next_pair_levels8(b)};
-            put8(at, l);
-          }
           const int32_t pairs = groups * (simd::kPixels / 2);
+          // Levels that stay within 0..31 over the groups' pairs need no holding: a fifth
+          // fewer instructions per group.
+          if (levels_inside({st.r.value, r2}, pairs) && levels_inside({st.g.value, g2}, pairs) &&
+              levels_inside({st.b.value, b2}, pairs)) {
+            for (int32_t k = 0; k < groups; ++k, at += simd::kPixels)
+              put8(at, simd::Levels{simd::next_pair_levels8_inside(r), simd::next_pair_levels8_inside(g),
+                                    simd::next_pair_levels8_inside(b)});
+          } else {
+            for (int32_t k = 0; k < groups; ++k, at += simd::kPixels)
+              put8(at, simd::Levels{simd::next_pair_levels8(r), simd::next_pair_levels8(g),
+                                    simd::next_pair_levels8(b)});
+          }
           st.r.value = add_wrap(st.r.value, mul_wrap(pairs, r2));
           st.g.value = add_wrap(st.g.value, mul_wrap(pairs, g2));
           st.b.value = add_wrap(st.b.value, mul_wrap(pairs, b2));
@@ -475,13 +490,6 @@ struct InsideLevel {
   static uint32_t at(int32_t c) { return uint32_t(colour_level(c)); }
 };
 
-// True when a colour stepped across `pixels` pixels stays a level of 0..31 at every one:
-// it starts and ends inside, and the exact values between lie between the two.
-bool levels_inside(const Lerp& c, int32_t pixels) {
-  constexpr int64_t kEnd = int64_t(32) << 16;
-  const int64_t last = int64_t(c.value) + int64_t(c.step) * (pixels - 1);
-  return c.value >= 0 && c.value < kEnd && last >= 0 && last < kEnd;
-}
 
 // Textured and Gouraud-modulated: every pixel has its own levels. 15-bit textures are
 // modulated like CLUT colours, so such polygons are drawn rather than left out. Eight pixels

@@ -125,12 +125,15 @@ struct ClutPath {
   uint32_t base;
   const uint16_t* clut;
   static ClutPath of(const SpanState& s) { return {s.texelBase, s.clutBase}; }
-  uint32_t index(int32_t u, int32_t v) const {
+  // origin: the element of column 0 of the texel's row, base + texel_row(v).
+  uint32_t index_in_row(uint32_t origin, int32_t u) const {
     const int32_t tu = tex_int(u);
-    const uint16_t word = psxVram[vram_wrap(base + texel_row(v) + uint32_t(tu >> kPerPixelLog2))];
+    const uint16_t word = psxVram[vram_wrap(origin + uint32_t(tu >> kPerPixelLog2))];
     return (word >> ((tu & kSlotMask) << kBitsLog2)) & ((1u << IndexBits) - 1);
   }
-  uint16_t colour(int32_t u, int32_t v) const { return clut[index(u, v)]; }
+  uint32_t index(int32_t u, int32_t v) const { return index_in_row(base + texel_row(v), u); }
+  uint16_t colour_in_row(uint32_t origin, int32_t u) const { return clut[index_in_row(origin, u)]; }
+  uint16_t colour(int32_t u, int32_t v) const { return colour_in_row(base + texel_row(v), u); }
   // The indices and colours of eight texels, u and v stepped on past them; V is a ramp of v
   // or, where v does not step, the texture row (simd::TexelRow).
   template <class V>
@@ -153,9 +156,8 @@ using Path8 = ClutPath<8>;
 struct Path15 {
   uint32_t base;
   static Path15 of(const SpanState& s) { return {s.texelBase}; }
-  uint16_t colour(int32_t u, int32_t v) const {
-    return psxVram[vram_wrap(base + texel_row(v) + uint32_t(tex_int(u)))];
-  }
+  uint16_t colour_in_row(uint32_t origin, int32_t u) const { return psxVram[vram_wrap(origin + uint32_t(tex_int(u)))]; }
+  uint16_t colour(int32_t u, int32_t v) const { return colour_in_row(base + texel_row(v), u); }
   // Always inlined: called out of line, the 15-bit loops ran at two thirds of their speed
   // (the CLUT paths, with more to do per texel, run faster out of line).
   template <class V>
@@ -254,7 +256,7 @@ inline void texel_groups(uint16_t*& at, int32_t& pixels, Lerp& u, Lerp& v, const
 
 // The row loop of the textured fillers that interpolate u and v only. Eight pixels at a
 // time, their texels are fetched from `path` and drawn by `group(dst, texels)`;
-// `pixel(dst, u, v)` draws each pixel left over.
+// `pixel(dst, texel)` draws each pixel left over from its texel.
 template <class Path, class Group, class Pixel>
 void textured_rows(uint16_t* row, int32_t n, const Path& path, Group&& group, Pixel&& pixel,
                    int32_t fewest = simd::kPixels) {
@@ -266,12 +268,22 @@ void textured_rows(uint16_t* row, int32_t n, const Path& path, Group&& group, Pi
       [](const SpanRow& sp) {
         return UV{span_lerp(sp.left->u, sp.right->u, sp, sp.ws), span_lerp(sp.left->v, sp.right->v, sp, sp.ws)};
       },
-      [&](uint16_t* at, UV uv, int32_t pixels) {
+      [&](uint16_t* at, UV uv, int32_t pixels) __attribute__((always_inline)) {
         texel_groups<true>(at, pixels, uv.u, uv.v, path, group, fewest);
-        for (; pixels > 0; --pixels, ++at) {
-          pixel(at, uv.u.value, uv.v.value);
-          uv.u.value = add_wrap(uv.u.value, uv.u.step);
-          uv.v.value = add_wrap(uv.v.value, uv.v.step);
+        if (uv.v.step == 0) {
+          // Every texel in one texture row, as upright polygons mapped straight have them:
+          // its origin once, three instructions a pixel fewer.
+          const uint32_t origin = path.base + texel_row(uv.v.value);
+          for (; pixels > 0; --pixels, ++at) {
+            pixel(at, path.colour_in_row(origin, uv.u.value));
+            uv.u.value = add_wrap(uv.u.value, uv.u.step);
+          }
+        } else {
+          for (; pixels > 0; --pixels, ++at) {
+            pixel(at, path.colour(uv.u.value, uv.v.value));
+            uv.u.value = add_wrap(uv.u.value, uv.u.step);
+            uv.v.value = add_wrap(uv.v.value, uv.v.step);
+          }
         }
       });
 }
@@ -288,8 +300,7 @@ template <bool Test, class Path, class Colour>
         if constexpr (Test) simd::store(at, simd::drawn_over(texels, colour(texels, bk), bk));
         else simd::store(at, colour(texels, bk));
       },
-      [&](uint16_t* at, int32_t u, int32_t v) {
-        const uint16_t c = path.colour(u, v);
+      [&](uint16_t* at, uint16_t c) {
         if constexpr (Test) {
           if (c != 0) *at = colour(c, *at);
         } else {

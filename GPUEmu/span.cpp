@@ -316,8 +316,11 @@ template <bool Test, class Path, class Colour>
 
 // The sides' columns are stepped in registers and stored back once for the band: the
 // row's stores would otherwise make the compiler reload them from the span state per row.
+// Aligned to a cache line, so that where its store loop falls does not move with the code
+// before it: moved by 32 bytes, that loop came to straddle two lines, and the flat quad ran
+// 10 % slower natively for a change to the textured fillers alone.
 template <class Px>
-void span_flat(uint16_t* row, int32_t n) {
+[[gnu::aligned(64)]] void span_flat(uint16_t* row, int32_t n) {
   SpanState& s = spanState;
   const uint16_t c = s.flatColour;
   const AreaColumns area = area_columns();

@@ -257,6 +257,14 @@ inline __m128i next_pair_levels8(Ramp& c) {
   c.at = _mm_add_epi32(c.at, c.step4);
   return _mm_unpacklo_epi16(l, l);
 }
+// The same for a ramp whose levels are known to stay within 0..31, taken as they are: the
+// twin of colour_level. Not holding them saves two of the six operations of a channel.
+inline __m128i next_pair_levels8_inside(Ramp& c) {
+  const __m128i l = _mm_srai_epi32(c.at, 16);
+  c.at = _mm_add_epi32(c.at, c.step4);
+  const __m128i w = _mm_packs_epi32(l, l);
+  return _mm_unpacklo_epi16(w, w);
+}
 
 // ---------------------------------------------------------------------------------------
 // Texel addresses
@@ -308,6 +316,17 @@ template <int PerElementLog2>
 inline void texel_spots(Ramp& u, TexelRow row, uint32_t, TexelSpots<PerElementLog2>& spots) {
   const __m128i origin = _mm_set1_epi32(int32_t(row.origin));
   texel_spots_of_rows(u, origin, origin, spots);
+}
+
+// The pixels of `plane` at the elements of eight spots, put straight into the lanes as
+// gather puts them: eight 15-bit texels. Always inlined, unlike gather: the 32-bit build
+// called gather out of line at each of the 40 sites of the 15-bit texel path, and drawn
+// inline there the DLL's 15-bit raw quads ran at 2117 Mpix/s against 1741; gather inlined
+// everywhere made the CLUT paths a third slower.
+[[gnu::always_inline]] inline __m128i pixels_at(const uint16_t* plane, const TexelSpots<0>& spots) {
+  const uint32_t* e = spots.element;
+  return _mm_setr_epi16(int16_t(plane[e[0]]), int16_t(plane[e[1]]), int16_t(plane[e[2]]), int16_t(plane[e[3]]),
+                        int16_t(plane[e[4]]), int16_t(plane[e[5]]), int16_t(plane[e[6]]), int16_t(plane[e[7]]));
 }
 
 }  // namespace simd

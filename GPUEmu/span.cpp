@@ -125,12 +125,15 @@ struct ClutPath {
   uint32_t base;
   const uint16_t* clut;
   static ClutPath of(const SpanState& s) { return {s.texelBase, s.clutBase}; }
-  uint32_t index(int32_t u, int32_t v) const {
+  // origin: the element of column 0 of the texel's row, base + texel_row(v).
+  uint32_t index_in_row(uint32_t origin, int32_t u) const {
     const int32_t tu = tex_int(u);
-    const uint16_t word = psxVram[vram_wrap(base + texel_row(v) + uint32_t(tu >> kPerPixelLog2))];
+    const uint16_t word = psxVram[vram_wrap(origin + uint32_t(tu >> kPerPixelLog2))];
     return (word >> ((tu & kSlotMask) << kBitsLog2)) & ((1u << IndexBits) - 1);
   }
-  uint16_t colour(int32_t u, int32_t v) const { return clut[index(u, v)]; }
+  uint32_t index(int32_t u, int32_t v) const { return index_in_row(base + texel_row(v), u); }
+  uint16_t colour_in_row(uint32_t origin, int32_t u) const { return clut[index_in_row(origin, u)]; }
+  uint16_t colour(int32_t u, int32_t v) const { return colour_in_row(base + texel_row(v), u); }
   // The indices and colours of eight texels, u and v stepped on past them; V is a ramp of v
   // or, where v does not step, the texture row (simd::TexelRow).
   template <class V>
@@ -153,16 +156,15 @@ using Path8 = ClutPath<8>;
 struct Path15 {
   uint32_t base;
   static Path15 of(const SpanState& s) { return {s.texelBase}; }
-  uint16_t colour(int32_t u, int32_t v) const {
-    return psxVram[vram_wrap(base + texel_row(v) + uint32_t(tex_int(u)))];
-  }
+  uint16_t colour_in_row(uint32_t origin, int32_t u) const { return psxVram[vram_wrap(origin + uint32_t(tex_int(u)))]; }
+  uint16_t colour(int32_t u, int32_t v) const { return colour_in_row(base + texel_row(v), u); }
   // Always inlined: called out of line, the 15-bit loops ran at two thirds of their speed
   // (the CLUT paths, with more to do per texel, run faster out of line).
   template <class V>
   [[gnu::always_inline]] auto colours8(simd::Ramp& u, V& v) const {
     simd::TexelSpots<0> spots;
     simd::texel_spots(u, v, base, spots);
-    return simd::gather([&](int k) { return psxVram[spots.element[k]]; });
+    return simd::pixels_at(psxVram, spots);
   }
 };
 
@@ -254,7 +256,7 @@ inline void texel_groups(uint16_t*& at, int32_t& pixels, Lerp& u, Lerp& v, const
 
 // The row loop of the textured fillers that interpolate u and v only. Eight pixels at a
 // time, their texels are fetched from `path` and drawn by `group(dst, texels)`;
-// `pixel(dst, u, v)` draws each pixel left over.
+// `pixel(dst, texel)` draws each pixel left over from its texel.
 template <class Path, class Group, class Pixel>
 void textured_rows(uint16_t* row, int32_t n, const Path& path, Group&& group, Pixel&& pixel,
                    int32_t fewest = simd::kPixels) {
@@ -266,12 +268,22 @@ void textured_rows(uint16_t* row, int32_t n, const Path& path, Group&& group, Pi
       [](const SpanRow& sp) {
         return UV{span_lerp(sp.left->u, sp.right->u, sp, sp.ws), span_lerp(sp.left->v, sp.right->v, sp, sp.ws)};
       },
-      [&](uint16_t* at, UV uv, int32_t pixels) {
+      [&](uint16_t* at, UV uv, int32_t pixels) __attribute__((always_inline)) {
         texel_groups<true>(at, pixels, uv.u, uv.v, path, group, fewest);
-        for (; pixels > 0; --pixels, ++at) {
-          pixel(at, uv.u.value, uv.v.value);
-          uv.u.value = add_wrap(uv.u.value, uv.u.step);
-          uv.v.value = add_wrap(uv.v.value, uv.v.step);
+        if (uv.v.step == 0) {
+          // Every texel in one texture row, as upright polygons mapped straight have them:
+          // its origin once, three instructions a pixel fewer.
+          const uint32_t origin = path.base + texel_row(uv.v.value);
+          for (; pixels > 0; --pixels, ++at) {
+            pixel(at, path.colour_in_row(origin, uv.u.value));
+            uv.u.value = add_wrap(uv.u.value, uv.u.step);
+          }
+        } else {
+          for (; pixels > 0; --pixels, ++at) {
+            pixel(at, path.colour(uv.u.value, uv.v.value));
+            uv.u.value = add_wrap(uv.u.value, uv.u.step);
+            uv.v.value = add_wrap(uv.v.value, uv.v.step);
+          }
         }
       });
 }
@@ -288,8 +300,7 @@ template <bool Test, class Path, class Colour>
         if constexpr (Test) simd::store(at, simd::drawn_over(texels, colour(texels, bk), bk));
         else simd::store(at, colour(texels, bk));
       },
-      [&](uint16_t* at, int32_t u, int32_t v) {
-        const uint16_t c = path.colour(u, v);
+      [&](uint16_t* at, uint16_t c) {
         if constexpr (Test) {
           if (c != 0) *at = colour(c, *at);
         } else {
@@ -305,8 +316,11 @@ template <bool Test, class Path, class Colour>
 
 // The sides' columns are stepped in registers and stored back once for the band: the
 // row's stores would otherwise make the compiler reload them from the span state per row.
+// Aligned to a cache line, so that where its store loop falls does not move with the code
+// before it: moved by 32 bytes, that loop came to straddle two lines, and the flat quad ran
+// 10 % slower natively for a change to the textured fillers alone.
 template <class Px>
-void span_flat(uint16_t* row, int32_t n) {
+[[gnu::aligned(64)]] void span_flat(uint16_t* row, int32_t n) {
   SpanState& s = spanState;
   const uint16_t c = s.flatColour;
   const AreaColumns area = area_columns();
@@ -339,6 +353,14 @@ void span_flat_semi(uint16_t* row, int32_t n) {
       advance_sides<kFieldsX>();
     }
   });
+}
+
+// True when a colour stepped across `pixels` pixels stays a level of 0..31 at every one:
+// it starts and ends inside, and the exact values between lie between the two.
+bool levels_inside(const Lerp& c, int32_t pixels) {
+  constexpr int64_t kEnd = int64_t(32) << 16;
+  const int64_t last = int64_t(c.value) + int64_t(c.step) * (pixels - 1);
+  return c.value >= 0 && c.value < kEnd && last >= 0 && last < kEnd;
 }
 
 // Gouraud colour is formed per aligned pixel pair (2k, 2k + 1), at the even pixel; a pixel
@@ -381,12 +403,19 @@ void gouraud_rows(uint16_t* row, int32_t n, Put8&& put8, Put&& put) {
         if (const int32_t groups = kPackedPixels ? pixels / simd::kPixels : 0; groups > 0) {
           simd::Ramp r = simd::ramp(st.r.value, r2), g = simd::ramp(st.g.value, g2),
                        b = simd::ramp(st.b.value, b2);
-          for (int32_t k = 0; k < groups; ++k, at += simd::kPixels) {
-            const simd::Levels l{simd::next_pair_levels8(r), simd::next_pair_levels8(g),
-                                   simd::next_pair_levels8(b)};
-            put8(at, l);
-          }
           const int32_t pairs = groups * (simd::kPixels / 2);
+          // Levels that stay within 0..31 over the groups' pairs need no holding: a fifth
+          // fewer instructions per group.
+          if (levels_inside({st.r.value, r2}, pairs) && levels_inside({st.g.value, g2}, pairs) &&
+              levels_inside({st.b.value, b2}, pairs)) {
+            for (int32_t k = 0; k < groups; ++k, at += simd::kPixels)
+              put8(at, simd::Levels{simd::next_pair_levels8_inside(r), simd::next_pair_levels8_inside(g),
+                                    simd::next_pair_levels8_inside(b)});
+          } else {
+            for (int32_t k = 0; k < groups; ++k, at += simd::kPixels)
+              put8(at, simd::Levels{simd::next_pair_levels8(r), simd::next_pair_levels8(g),
+                                    simd::next_pair_levels8(b)});
+          }
           st.r.value = add_wrap(st.r.value, mul_wrap(pairs, r2));
           st.g.value = add_wrap(st.g.value, mul_wrap(pairs, g2));
           st.b.value = add_wrap(st.b.value, mul_wrap(pairs, b2));
@@ -475,13 +504,6 @@ struct InsideLevel {
   static uint32_t at(int32_t c) { return uint32_t(colour_level(c)); }
 };
 
-// True when a colour stepped across `pixels` pixels stays a level of 0..31 at every one:
-// it starts and ends inside, and the exact values between lie between the two.
-bool levels_inside(const Lerp& c, int32_t pixels) {
-  constexpr int64_t kEnd = int64_t(32) << 16;
-  const int64_t last = int64_t(c.value) + int64_t(c.step) * (pixels - 1);
-  return c.value >= 0 && c.value < kEnd && last >= 0 && last < kEnd;
-}
 
 // Textured and Gouraud-modulated: every pixel has its own levels. 15-bit textures are
 // modulated like CLUT colours, so such polygons are drawn rather than left out. Eight pixels

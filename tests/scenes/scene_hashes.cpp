@@ -4,7 +4,7 @@
 // platform's set-up, so that it builds against the core of any revision; the frozen hashes
 // of tests/golden were recorded so (tests/golden/README.md).
 //
-// Usage: lumevo_scene_hashes 15|16 ordinary|dense SEED
+// Usage: lumevo_scene_hashes 15|16 ordinary|dense|small SEED
 //        lumevo_scene_hashes 15|16 file SCENE.gp0
 // Prints the two hashes, PSX plane first, as 16 hexadecimal digits each.
 #include <cstdio>
@@ -18,10 +18,11 @@
 #include "platform/sim/sim.h"
 #include "tests/scenes/scene_core.h"
 #include "tests/scenes/scene_gen.h"
+#include "tests/scenes/small_gen.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s 15|16 ordinary|dense SEED, or 15|16 file SCENE.gp0\n", argv[0]);
+    std::fprintf(stderr, "usage: %s 15|16 ordinary|dense|small SEED, or 15|16 file SCENE.gp0\n", argv[0]);
     return 2;
   }
   const int type = std::atoi(argv[1]);
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     }
     for (uint32_t w; std::fread(&w, sizeof w, 1, f) == 1;) words.push_back(w);
     std::fclose(f);
+  } else if (kind == "small") {
+    words = scenes::make_small_scene(std::strtoull(argv[3], nullptr, 10));
   } else {
     const scenes::Density density = kind == "dense" ? scenes::Density::Dense : scenes::Density::Ordinary;
     words = scenes::make_scene(std::strtoull(argv[3], nullptr, 10), density);

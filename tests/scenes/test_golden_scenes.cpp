@@ -1,6 +1,6 @@
-// The frozen corpus (tests/golden/scenes.txt): every scene, generated from its seed or read
-// from its file, must leave both planes of the video memory with the hashes recorded there,
-// on both display types. Natively the scenes go through the packed build of the core as a
+// The frozen corpora (tests/golden/scenes.txt, and small_scenes.txt of small polygons):
+// every scene, generated from its seed or read from its file, must leave both planes of the
+// video memory with the hashes recorded there, on both display types. Natively the scenes go through the packed build of the core as a
 // shared library (optimised, as the core ships; sanitizers on), on Windows through the core
 // this program is linked with.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "tests/scenes/scene_core.h"
 #include "tests/scenes/scene_gen.h"
+#include "tests/scenes/small_gen.h"
 #ifdef LUMEVO_SCENE_CORE
 #include "tests/scenes/scene_loader.h"
 #endif
@@ -23,13 +24,13 @@ namespace {
 const std::string kGolden = LUMEVO_GOLDEN_DIR;
 
 struct CorpusScene {
-  std::string name;          // ordinary/SEED, dense/SEED or a file under tests/golden
+  std::string name;          // ordinary/SEED, dense/SEED, small/SEED or a file under tests/golden
   PlaneHashes expected[2];   // display types 15 and 16
 };
 
-std::vector<CorpusScene> read_corpus() {
+std::vector<CorpusScene> read_corpus(const char* file) {
   std::vector<CorpusScene> corpus;
-  std::ifstream in(kGolden + "/scenes.txt");
+  std::ifstream in(kGolden + "/" + file);
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
@@ -50,6 +51,7 @@ std::vector<uint32_t> scene_words(const std::string& name) {
     const scenes::Density density = kind == "dense" ? scenes::Density::Dense : scenes::Density::Ordinary;
     return scenes::make_scene(std::strtoull(name.c_str() + slash + 1, nullptr, 10), density);
   }
+  if (kind == "small") return scenes::make_small_scene(std::strtoull(name.c_str() + slash + 1, nullptr, 10));
   std::vector<uint32_t> words;
   if (FILE* f = std::fopen((kGolden + "/" + name).c_str(), "rb")) {
     for (uint32_t w; std::fread(&w, sizeof w, 1, f) == 1;) words.push_back(w);
@@ -75,8 +77,28 @@ std::string hex(uint64_t v) {
   return text;
 }
 
+// Plays every scene of a corpus on both display types; the number of pictures played.
+int check_corpus(const std::vector<CorpusScene>& corpus) {
+  const SceneCore core = core_under_test();
+  EXPECT_NE(core.open, nullptr);
+  if (core.open == nullptr) return 0;
+  int played = 0;
+  for (const CorpusScene& s : corpus) {
+    const std::vector<uint32_t> words = scene_words(s.name);
+    for (int k = 0; k < 2; ++k) {
+      const int type = k == 0 ? 15 : 16;
+      const PlaneHashes got = play_scene(core, type, words.data(), words.size());
+      EXPECT_EQ(got, s.expected[k]) << s.name << ", display type " << type << ": PSX plane " << hex(got.psx)
+                                    << " (recorded " << hex(s.expected[k].psx) << "), display plane "
+                                    << hex(got.display) << " (recorded " << hex(s.expected[k].display) << ")";
+      ++played;
+    }
+  }
+  return played;
+}
+
 TEST(GoldenScenes, TheCorpusHoldsGeneratedScenesAndTheRegressionScenes) {
-  const std::vector<CorpusScene> corpus = read_corpus();
+  const std::vector<CorpusScene> corpus = read_corpus("scenes.txt");
   int generated = 0, files = 0;
   for (const CorpusScene& s : corpus) {
     if (s.name.rfind("regressions/", 0) == 0) {
@@ -90,22 +112,16 @@ TEST(GoldenScenes, TheCorpusHoldsGeneratedScenesAndTheRegressionScenes) {
   EXPECT_EQ(files, 8);
 }
 
-TEST(GoldenScenes, EveryPictureOfTheCorpusIsAsRecorded) {
-  const SceneCore core = core_under_test();
-  ASSERT_NE(core.open, nullptr);
-  int played = 0;
-  for (const CorpusScene& s : read_corpus()) {
-    const std::vector<uint32_t> words = scene_words(s.name);
-    for (int k = 0; k < 2; ++k) {
-      const int type = k == 0 ? 15 : 16;
-      const PlaneHashes got = play_scene(core, type, words.data(), words.size());
-      EXPECT_EQ(got, s.expected[k]) << s.name << ", display type " << type << ": PSX plane " << hex(got.psx)
-                                    << " (recorded " << hex(s.expected[k].psx) << "), display plane "
-                                    << hex(got.display) << " (recorded " << hex(s.expected[k].display) << ")";
-      ++played;
-    }
-  }
-  EXPECT_GT(played, 600);
+TEST(GoldenScenes, EveryPictureOfTheCorpusIsAsRecorded) { EXPECT_GT(check_corpus(read_corpus("scenes.txt")), 600); }
+
+TEST(SmallScenes, TheCorpusHoldsSmallPolygonScenesOnly) {
+  const std::vector<CorpusScene> corpus = read_corpus("small_scenes.txt");
+  EXPECT_GE(corpus.size(), 300u);
+  for (const CorpusScene& s : corpus) EXPECT_EQ(s.name.rfind("small/", 0), 0u) << s.name;
+}
+
+TEST(SmallScenes, EveryPictureOfTheCorpusIsAsRecorded) {
+  EXPECT_GE(check_corpus(read_corpus("small_scenes.txt")), 600);
 }
 
 }  // namespace

@@ -351,6 +351,34 @@ TEST_P(ColourSimdTest, SteppedLevelsEqualTheHeldLevelOfEachValue) {
   }
 }
 
+// Ramps whose pair levels stay within 0..31 for four groups (sixteen pairs), up to the ends
+// of the range: the unheld pair levels are the levels of the values as they are.
+TEST_P(ColourSimdTest, PairLevelsKnownInsideEqualTheLevelOfEachValue) {
+  struct Case {
+    const char* what;
+    int32_t value, step;
+  } cases[] = {
+      {"rising", fx_from_int(2) + 123, 40503},
+      {"falling", fx_from_int(31) + 65535, -51234},
+      {"from 0 to the top", 0, (fx_from_int(32) - 1) / 15},
+      {"from the top to 0", fx_from_int(32) - 1, -((fx_from_int(32) - 1) / 15)},
+      {"still", fx_from_int(17), 0},
+      {"still at 0", 0, 0},
+  };
+  for (const Case& c : cases) {
+    simd::Ramp perPair = simd::ramp(c.value, c.step);
+    for (int group = 0; group < 4; ++group) {
+      const Lanes pairs = lanes_of(simd::next_pair_levels8_inside(perPair));
+      for (int k = 0; k < kLanes; ++k) {
+        const int32_t pair = group * kLanes / 2 + k / 2;
+        const int32_t value = add_wrap(c.value, mul_wrap(pair, c.step));
+        ASSERT_TRUE(value >= 0 && value < fx_from_int(32)) << c.what << " pair " << pair << " is not inside";
+        ASSERT_EQ(pairs[k], uint16_t(colour_level(value))) << c.what << " pair " << pair;
+      }
+    }
+  }
+}
+
 // --- Spans drawn by the fillers -----------------------------------------------------------
 
 constexpr int kRowY = 400;  // the display-plane row the spans are drawn on, below the textures

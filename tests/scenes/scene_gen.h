@@ -48,6 +48,20 @@ namespace detail {
 inline uint32_t xy(int32_t x, int32_t y) { return (uint32_t(uint16_t(int16_t(y))) << 16) | uint16_t(int16_t(x)); }
 inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// An upload of w x h pixels at (x, y) appended to `words`; pixel(k) gives pixel k, called in
+// order (the generators draw from their streams inside it).
+template <class Pixel>
+void put_upload(std::vector<uint32_t>& words, int32_t x, int32_t y, int32_t w, int32_t h, Pixel&& pixel) {
+  words.push_back(0xA0000000u);
+  words.push_back(xy(x, y));
+  words.push_back(xy(w, h));
+  const int32_t n = w * h;
+  for (int32_t k = 0; k < n; k += 2) {
+    const uint32_t first = pixel(k);
+    words.push_back(first | (k + 1 < n ? uint32_t(pixel(k + 1)) << 16 : 0u));
+  }
+}
+
 struct Box {
   int32_t x, y, w, h;  // in the plane, w and h > 0
 };
@@ -149,17 +163,9 @@ class SceneBuilder {
     }
   }
 
-  // An upload of w x h pixels at (x, y); pixel(k) gives pixel k, called in order.
   template <class Pixel>
   void upload(int32_t x, int32_t y, int32_t w, int32_t h, Pixel&& pixel) {
-    put(0xA0000000u);
-    put(xy(x, y));
-    put(xy(w, h));
-    const int32_t n = w * h;
-    for (int32_t k = 0; k < n; k += 2) {
-      const uint32_t first = pixel(k);
-      put(first | (k + 1 < n ? uint32_t(pixel(k + 1)) << 16 : 0u));
-    }
+    put_upload(words_, x, y, w, h, pixel);
   }
 
   void upload_texture() {

@@ -109,15 +109,7 @@ class SmallSceneBuilder {
 
   template <class Pixel>
   void upload(int32_t x, int32_t y, int32_t w, int32_t h, Pixel&& pixel) {
-    put(0xA0000000u);
-    put(xy(x, y));
-    put(xy(w, h));
-    const int32_t n = w * h;
-    for (int32_t k = 0; k < n; k += 2) {
-      const uint32_t first = pixel(k);
-      const uint32_t second = k + 1 < n ? uint32_t(pixel(k + 1)) : 0u;
-      put(first | (second << 16));
-    }
+    detail::put_upload(words_, x, y, w, h, pixel);
   }
 
   // A texture of up to 64 x 64 texels at a corner of its page or anywhere in it; the page

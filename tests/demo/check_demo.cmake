@@ -10,6 +10,7 @@
 # screenshots of -DSCREENSHOTS included.
 # Usage: cmake -DREPLAY=... -DTRACE=... -DEXPECTED=... -DOUT=... [-DRUNNER=... -DDLL=...]
 #        [-DOPTIONS=...] [-DNAMES_ONLY=ON] [-DPRESENT=...] [-DSCREENSHOTS=...] -P check_demo.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/four_digits.cmake)
 find_program(PYTHON NAMES python3 REQUIRED)
 if(REPLAY)
   if(SCREENSHOTS)
@@ -68,11 +69,7 @@ foreach(name ${written})
 endforeach()
 string(REPLACE "," ";" frames "${SCREENSHOTS}")
 foreach(number ${frames})
-  string(LENGTH "${number}" digits)
-  while(digits LESS 4)
-    string(PREPEND number 0)
-    math(EXPR digits "${digits} + 1")
-  endwhile()
+  four_digits(${number} number)
   if(NOT EXISTS "${OUT}/screen${number}.bmp")
     message(SEND_ERROR "screenshot screen${number}.bmp was not written")
     math(EXPR failures "${failures} + 1")

@@ -4,6 +4,7 @@
 # converted nor replaced, and no reason to fail the run.
 # Usage: cmake -DREPLAY=<lumevo_replay> -DTRACE=<demo.trace> -DEXPECTED=<snapshot list>
 #        -DOUT=<folder> -P check_earlier_snapshots.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/four_digits.cmake)
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 file(WRITE "${OUT}/zyn0001.bmp" "earlier")
@@ -23,11 +24,7 @@ file(STRINGS "${EXPECTED}" lines REGEX "^zyn[0-9]+\\.bmp ")
 list(LENGTH lines count)
 math(EXPR last "${count} + 1")
 foreach(number RANGE 2 ${last})
-  string(LENGTH "${number}" digits)
-  while(digits LESS 4)
-    string(PREPEND number 0)
-    math(EXPR digits "${digits} + 1")
-  endwhile()
+  four_digits(${number} number)
   if(NOT EXISTS "${OUT}/zyn${number}.bmp" OR NOT EXISTS "${OUT}/zyn${number}.png")
     message(FATAL_ERROR "the run's snapshot zyn${number}.bmp or its PNG is missing")
   endif()

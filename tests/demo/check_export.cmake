@@ -6,6 +6,7 @@
 # gpuLumevo.dll, and a compressed one is refused with the way to decompress it.
 # Usage: cmake -DTRACE_TOOL=<native lumevo_trace> -DREPLAY=... -DTRACE=... -DEXPECTED=... -DOUT=...
 #        -DSCREENSHOTS=N,N,... [-DHASHES=...] [-DRUNNER=... -DDLL=...] -P check_export.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/four_digits.cmake)
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 
@@ -74,11 +75,7 @@ foreach(dump ${dumps})
     continue()
   endif()
   foreach(number ${frames})
-    string(LENGTH "${number}" digits)
-    while(digits LESS 4)
-      string(PREPEND number 0)
-      math(EXPR digits "${digits} + 1")
-    endwhile()
+    four_digits(${number} number)
     file(SHA256 "${OUT}/trace/screen${number}.bmp" want)
     if(NOT EXISTS "${OUT}/${dump}.out/screen${number}.bmp")
       message(SEND_ERROR "${dump}: no screenshot after frame ${number}")

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "GPUEmu/colour_ops.h"
@@ -15,8 +16,10 @@
 // ---------------------------------------------------------------------------------------
 // Stores
 // ---------------------------------------------------------------------------------------
-// Runs of 16-bit pixels written with one colour or copied from another run. A run of fewer
-// than a register's pixels is written one pixel at a time. A longer one starts and ends with
+// Runs of 16-bit pixels written with one colour or copied from another run. A copied run of
+// fewer than a register's pixels is copied one pixel at a time; a filled one is written as
+// its first and its last four (or two) pixels, two stores that overlap in the middle, as
+// long as it has that many. A longer run starts and ends with
 // an unaligned 16-byte store, at its first and at its last eight pixels, and everything
 // between goes out as aligned 16-byte stores; those overlap the two ends and write the same
 // values there again. A run of up to two registers' pixels is its two ends alone. Nothing
@@ -55,8 +58,22 @@ inline void fill_pixels_scalar(uint16_t* dst, int32_t n, uint16_t c) {
 // n pixels of colour c from dst.
 inline void fill_pixels(uint16_t* dst, int32_t n, uint16_t c) {
   using namespace simd_detail;
-  if (!kPackedPixels || n < kStoreLanes) return fill_pixels_scalar(dst, n, c);
+  if (!kPackedPixels) return fill_pixels_scalar(dst, n, c);
   const __m128i v = _mm_set1_epi16(short(c));
+  if (n < kStoreLanes) {
+    // The short rows of small polygons: two stores rather than a loop of up to seven.
+    if (n >= 4) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), v);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + n - 4), v);
+    } else if (n >= 2) {
+      const uint32_t pair = uint32_t(c) | (uint32_t(c) << 16);
+      std::memcpy(dst, &pair, sizeof pair);
+      std::memcpy(dst + n - 2, &pair, sizeof pair);
+    } else if (n == 1) {
+      *dst = c;
+    }
+    return;
+  }
   uint16_t* const last = dst + n - kStoreLanes;
   store(dst, v);
   store(last, v);

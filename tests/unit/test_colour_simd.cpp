@@ -46,7 +46,7 @@ TYPED_TEST_SUITE(StoreTwinTest, Formats);
 TYPED_TEST(StoreTwinTest, FillEqualsTheScalarTwinAndWritesOnlyTheRun) {
   std::mt19937 rng(7);
   for (int align = 0; align < kStoreLanes; ++align) {
-    for (int n = 1; n <= kMaxRun; ++n) {
+    for (int n = 0; n <= kMaxRun; ++n) {
       const uint16_t c = random_colour<TypeParam>(rng);
       Buffer before, packed, scalar;
       randomise(before, rng);

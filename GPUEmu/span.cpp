@@ -266,7 +266,10 @@ void textured_rows(uint16_t* row, int32_t n, const Path& path, Group&& group, Pi
   rows_ahead<kFieldsUV>(
       row, n,
       [](const SpanRow& sp) {
-        return UV{span_lerp(sp.left->u, sp.right->u, sp, sp.ws), span_lerp(sp.left->v, sp.right->v, sp, sp.ws)};
+        // v the same at both ends, as on polygons mapped upright, needs no step worked out:
+        // a difference of 0 has a step of 0.
+        const Lerp v = sp.left->v == sp.right->v ? Lerp{sp.left->v, 0} : span_lerp(sp.left->v, sp.right->v, sp, sp.ws);
+        return UV{span_lerp(sp.left->u, sp.right->u, sp, sp.ws), v};
       },
       [&](uint16_t* at, UV uv, int32_t pixels) __attribute__((always_inline)) {
         texel_groups<true>(at, pixels, uv.u, uv.v, path, group, fewest);
@@ -553,7 +556,10 @@ void span_tex_gouraud(uint16_t* row, int32_t n) {
         if (levels_inside(r, pixels) && levels_inside(g, pixels) && levels_inside(b, pixels)) run(InsideLevel{});
         else run(HeldLevel{});
       }
-      advance_sides<kFieldsUV | kFieldsRGB>();
+      // Both sides stepped here, not through advance_sides: called out of line, as the
+      // compiler chooses to for some forms of this file, that costs a call per row.
+      advance_side<kFieldsUV | kFieldsRGB>(spanState.backEdge, spanState.backStep);
+      advance_side<kFieldsUV | kFieldsRGB>(spanState.fwdEdge, spanState.fwdStep);
     }
   };
   // The drawing of eight pixels from texels of the format Tex, leaving the background where

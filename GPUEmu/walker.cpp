@@ -196,7 +196,10 @@ void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler)
   }
 
   // The walk: both sides start at the top vertex (the first of equal rows) and take their
-  // next edge whenever the current row reaches the end of the one they are on.
+  // next edge whenever the current row reaches the end of the one they are on. An edge that
+  // ends at or above the current row is passed at once and no band is drawn with it (a band
+  // needs both sides to end below its first row), so it is not set up: the flat top and
+  // bottom edges of upright polygons.
   const int count = int(record->count);
   if (count == 0) return;
   int top = 0;
@@ -212,14 +215,14 @@ void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler)
     while (yBack <= y && n > 0) {
       --n;
       const int next = back == 0 ? count - 1 : back - 1;
-      edgeSetup(&s.backEdge, &s.backStep, back, next);
+      if (record->vertices[next].y > y) edgeSetup(&s.backEdge, &s.backStep, back, next);
       back = next;
       yBack = record->vertices[back].y;
     }
     while (yFwd <= y && n > 0) {
       --n;
       const int next = fwd + 1 == count ? 0 : fwd + 1;
-      edgeSetup(&s.fwdEdge, &s.fwdStep, fwd, next);
+      if (record->vertices[next].y > y) edgeSetup(&s.fwdEdge, &s.fwdStep, fwd, next);
       fwd = next;
       yFwd = record->vertices[fwd].y;
     }

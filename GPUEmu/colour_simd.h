@@ -114,6 +114,25 @@ inline void copy_pixels(uint16_t* dst, const uint16_t* src, int32_t n) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Rounding
+// ---------------------------------------------------------------------------------------
+
+// Nearest integer, halves to even, for |v| < 2^31: how the reciprocal steps of polygon sides
+// and spans round. The scalar twin: the sum with 1.5 * 2^52 has no fraction bits, so the
+// addition itself rounds and the subtraction is exact (IEEE arithmetic forbids folding the
+// pair away). The SSE2 conversion rounds the same way, in the same default rounding mode,
+// in one instruction: a row's set-up waits on its steps, and so on two additions fewer.
+inline int32_t round_half_even_scalar(double v) {
+  constexpr double kShift = 6755399441055744.0;
+  return int32_t((v + kShift) - kShift);
+}
+
+inline int32_t round_half_even(double v) {
+  if constexpr (!kPackedPixels) return round_half_even_scalar(v);
+  return _mm_cvtsd_si32(_mm_set_sd(v));
+}
+
+// ---------------------------------------------------------------------------------------
 // Packed colour operations
 // ---------------------------------------------------------------------------------------
 // The arithmetic the tables of colourTables hold, worked out on the 5-bit levels of eight

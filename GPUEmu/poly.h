@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "GPUEmu/colour_ops.h"
+#include "GPUEmu/colour_simd.h"
 #include "GPUEmu/fixed_point.h"
 #include "GPUEmu/gpuemu.h"
 
@@ -117,14 +118,6 @@ inline bool draws_over_reads() {
   return spanState.overlap == SpanState::Overlap::Over;
 }
 void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler);
-
-// Nearest integer, halves to even, for |v| < 2^31. The sum with 1.5 * 2^52 has no fraction
-// bits, so the addition itself rounds (in the default rounding mode) and the subtraction is
-// exact: no library call on a per-row path. IEEE arithmetic forbids folding the pair away.
-inline int32_t round_half_even(double v) {
-  constexpr double kShift = 6755399441055744.0;
-  return int32_t((v + kShift) - kShift);
-}
 
 // x step per row or pixel: the difference times a table reciprocal, rounded half to even
 // in double precision. Lengths outside the table only occur on degenerate outlines whose

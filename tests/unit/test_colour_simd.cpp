@@ -92,6 +92,34 @@ TYPED_TEST(StoreTwinTest, CopyEqualsTheScalarTwinAndWritesOnlyTheRun) {
 
 using StoreRowTest = PrimitiveTest;
 
+// The rounding of every reciprocal step: halves either side of zero and of odd and even
+// integers, the values just beside them, the ends of the range, and the products the steps
+// round, a table reciprocal times differences of every size for every table length.
+TEST(RoundTwinTest, RoundHalfEvenEqualsTheScalarTwinAndRoundsHalvesToEven) {
+  struct Case {
+    double v;
+    int32_t rounded;
+  };
+  const Case cases[] = {{0.5, 0},       {1.5, 2},        {2.5, 2},        {-0.5, 0},        {-1.5, -2},
+                        {-2.5, -2},     {0.49999999, 0}, {0.50000001, 1}, {-0.50000001, -1}, {1e-300, 0},
+                        {2147483646.5, 2147483646},       {-2147483648.0, INT32_MIN},        {2147483647.4, INT32_MAX}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(round_half_even(c.v), c.rounded) << c.v;
+    EXPECT_EQ(round_half_even_scalar(c.v), c.rounded) << c.v;
+  }
+  std::mt19937 rng(5);
+  for (int length = 1; length < 4096; ++length) {
+    const double q = double(float(1.0 / length));
+    for (int k = 0; k < 64; ++k) {
+      const int32_t difference = int32_t(rng()) >> (rng() % 32);
+      const double v = double(difference) * q;
+      ASSERT_EQ(round_half_even(v), round_half_even_scalar(v)) << difference << " / " << length;
+      const double half = double(int32_t(v)) + 0.5;
+      ASSERT_EQ(round_half_even(half), round_half_even_scalar(half)) << half;
+    }
+  }
+}
+
 // Row y of the display plane (or the PSX plane) from column 0 to 95.
 std::vector<uint16_t> row_of(int y, uint32_t plane) {
   const uint16_t* p = psxVram + vram_index(0, uint32_t(y)) + plane;

@@ -34,10 +34,26 @@ void gp0_vram_read(const uint32_t* packet) {
   ports.GpuStatus |= kStatusDownloadReady;
 }
 
-void GPU_CALL GPUwriteData(uint32_t word) {
-  ports.lastDataWord = word;
+namespace {
+
+// A word while an upload is open: the port's whole routine, pixels or (once the upload has
+// ended) a command word.
+[[gnu::noinline]] void upload_word(uint32_t word) {
   const CommandPacket& p = ports.commandPacket;
   if (port_word(ports, word, store_pixel).packetDone) gp0CommandTable.handler[p.command](p.buffer);
+}
+
+}  // namespace
+
+// Packet words, nearly all of the traffic, go straight to the assembler, which is what the
+// port's routine does with them; an upload's words take that routine out of line. Inlined
+// here, its registers were saved and restored for every word, and the 32-bit build took
+// twice as long over the words of small primitives.
+void GPU_CALL GPUwriteData(uint32_t word) {
+  ports.lastDataWord = word;
+  if (ports.TransferMode & kTransferUpload) return upload_word(word);
+  const CommandPacket& p = ports.commandPacket;
+  if (port_assemble(ports.commandPacket, word).packetDone) gp0CommandTable.handler[p.command](p.buffer);
 }
 
 uint32_t GPU_CALL GPUreadData() {

@@ -3,7 +3,11 @@
 // packed build and the scalar one keep apart every piece of state they both define.
 #pragma once
 
+#ifdef _WIN32
+#include "platform/host.h"
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -13,15 +17,26 @@
 
 // The entry points of the build in `path`; false, with a line on stderr, if it does not load.
 inline bool load_scene_core(const char* path, SceneCore& core) {
+#ifdef _WIN32
+  // A DLL loaded under another name is a module of its own, with its own state.
+  const HostLibrary library = HOST_LoadLibrary(path);
+  if (library == nullptr) {
+    std::fprintf(stderr, "cannot load %s\n", path);
+    return false;
+  }
+  const auto symbol = [&](const char* name) { return HOST_Symbol(library, name); };
+#else
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     std::fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
     return false;
   }
-  core.open = reinterpret_cast<void (*)(int)>(dlsym(library, "scene_open"));
-  core.write = reinterpret_cast<void (*)(const uint32_t*, size_t)>(dlsym(library, "scene_write"));
-  core.vram = reinterpret_cast<const uint16_t* (*)()>(dlsym(library, "scene_vram"));
-  core.close = reinterpret_cast<void (*)()>(dlsym(library, "scene_close"));
+  const auto symbol = [&](const char* name) { return dlsym(library, name); };
+#endif
+  core.open = reinterpret_cast<void (*)(int)>(symbol("scene_open"));
+  core.write = reinterpret_cast<void (*)(const uint32_t*, size_t)>(symbol("scene_write"));
+  core.vram = reinterpret_cast<const uint16_t* (*)()>(symbol("scene_vram"));
+  core.close = reinterpret_cast<void (*)()>(symbol("scene_close"));
   if (!core.open || !core.write || !core.vram || !core.close) {
     std::fprintf(stderr, "%s lacks the scene entry points\n", path);
     return false;

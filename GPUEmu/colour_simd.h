@@ -133,6 +133,35 @@ inline int32_t round_half_even(double v) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Stepping
+// ---------------------------------------------------------------------------------------
+
+// Four consecutive 32-bit values at `values`, stepped on by the four at `steps`, modulo
+// 2^32, in the lanes whose bit of Lanes is set (bit k for value k); the other lanes keep
+// their values. The polygon sides step their fields this way once a row: as one packed
+// addition, the 32-bit build keeps its few general registers for the row's own set-up.
+template <unsigned Lanes>
+inline void add_steps4_scalar(int32_t* values, const int32_t* steps) {
+  int32_t v[4], s[4];
+  std::memcpy(v, values, sizeof v);
+  std::memcpy(s, steps, sizeof s);
+  for (int k = 0; k < 4; ++k)
+    if ((Lanes >> k) & 1u) v[k] = add_wrap(v[k], s[k]);
+  std::memcpy(values, v, sizeof v);
+}
+
+template <unsigned Lanes>
+inline void add_steps4(int32_t* values, const int32_t* steps) {
+  static_assert(Lanes < 16);
+  if constexpr (!kPackedPixels) return add_steps4_scalar<Lanes>(values, steps);
+  const auto lane = [](unsigned k) { return ((Lanes >> k) & 1u) ? -1 : 0; };
+  const __m128i keep = _mm_setr_epi32(lane(0), lane(1), lane(2), lane(3));
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
+  const __m128i s = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steps)), keep);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(values), _mm_add_epi32(v, s));
+}
+
+// ---------------------------------------------------------------------------------------
 // Packed colour operations
 // ---------------------------------------------------------------------------------------
 // The arithmetic the tables of colourTables hold, worked out on the 5-bit levels of eight

@@ -7,6 +7,7 @@
 // the transparency rule select a loop; the pixel loops themselves hold no mode branch,
 // and no multiplication or division but the packed modulation's.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -62,15 +63,19 @@ inline Written written_part(const AreaColumns& area, int32_t xl, int32_t xr) {
 
 enum SideFields : int { kFieldsX = 0, kFieldsUV = 1, kFieldsRGB = 2 };
 
+// x, u, v and r lie one after the other in a side and in its step, so whichever of them a
+// filler walks step as one packed addition (add_steps4), g and b after them.
+static_assert(offsetof(PolyEdge, r) == 3 * sizeof(int32_t) && offsetof(PolyEdgeStep, r) == 3 * sizeof(int32_t));
+
 template <int Fields>
 inline void advance_side(PolyEdge& e, const PolyEdgeStep& st) {
-  e.x = add_wrap(e.x, st.x);
-  if constexpr ((Fields & kFieldsUV) != 0) {
-    e.u = add_wrap(e.u, st.u);
-    e.v = add_wrap(e.v, st.v);
+  constexpr bool uv = (Fields & kFieldsUV) != 0, rgb = (Fields & kFieldsRGB) != 0;
+  if constexpr (!uv && !rgb) {
+    e.x = add_wrap(e.x, st.x);
+  } else {
+    add_steps4<1u | (uv ? 6u : 0u) | (rgb ? 8u : 0u)>(&e.x, &st.x);
   }
-  if constexpr ((Fields & kFieldsRGB) != 0) {
-    e.r = add_wrap(e.r, st.r);
+  if constexpr (rgb) {
     e.g = add_wrap(e.g, st.g);
     e.b = add_wrap(e.b, st.b);
   }

@@ -120,6 +120,41 @@ TEST(RoundTwinTest, RoundHalfEvenEqualsTheScalarTwinAndRoundsHalvesToEven) {
   }
 }
 
+// The stepping of the sides' fields: every lane choice the sides use and the values that
+// wrap, against the scalar twin and the sum modulo 2^32 lane by lane, with the values beside
+// the four left as they are.
+template <unsigned Lanes>
+void check_add_steps4(std::mt19937& rng) {
+  const int32_t edges[] = {0, 1, -1, INT32_MAX, INT32_MIN, 0x10000, -0x10000};
+  for (int round = 0; round < 200; ++round) {
+    int32_t values[6], steps[6];
+    for (int k = 0; k < 6; ++k) {
+      values[k] = round < 49 ? edges[round % 7] : int32_t(rng());
+      steps[k] = round < 49 ? edges[round / 7] : int32_t(rng());
+    }
+    int32_t packed[6], scalar[6];
+    std::memcpy(packed, values, sizeof values);
+    std::memcpy(scalar, values, sizeof values);
+    add_steps4<Lanes>(packed + 1, steps + 1);
+    add_steps4_scalar<Lanes>(scalar + 1, steps + 1);
+    for (int k = 0; k < 6; ++k) {
+      const bool stepped = k >= 1 && k <= 4 && ((Lanes >> (k - 1)) & 1u);
+      const int32_t expected = stepped ? int32_t(uint32_t(values[k]) + uint32_t(steps[k])) : values[k];
+      ASSERT_EQ(packed[k], expected) << "lanes " << Lanes << ", value " << k << ", round " << round;
+      ASSERT_EQ(scalar[k], expected) << "lanes " << Lanes << ", value " << k << ", round " << round;
+    }
+  }
+}
+
+TEST(StepTwinTest, AddStepsEqualsTheScalarTwinInTheChosenLanesOnly) {
+  std::mt19937 rng(11);
+  check_add_steps4<0x1>(rng);
+  check_add_steps4<0x7>(rng);
+  check_add_steps4<0x9>(rng);
+  check_add_steps4<0xF>(rng);
+  check_add_steps4<0x6>(rng);
+}
+
 // Row y of the display plane (or the PSX plane) from column 0 to 95.
 std::vector<uint16_t> row_of(int y, uint32_t plane) {
   const uint16_t* p = psxVram + vram_index(0, uint32_t(y)) + plane;

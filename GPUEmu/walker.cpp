@@ -170,7 +170,8 @@ void clut_setup(uint16_t clut, bool gouraud) {
 }
 
 void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler) {
-  if (draw_origin() == nullptr) return;
+  uint16_t* const plane = draw_origin();
+  if (plane == nullptr) return;
   SpanState& s = spanState;
   const uint32_t command = record->command;
   const PolyVertex& v0 = record->vertices[0];
@@ -209,7 +210,6 @@ void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler)
   int32_t y = record->vertices[top].y;
   int32_t yBack = y - 1, yFwd = y - 1;
   int n = count;
-  uint16_t* plane = draw_origin();
 
   while (true) {
     while (yBack <= y && n > 0) {

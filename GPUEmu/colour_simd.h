@@ -1,4 +1,5 @@
-// The packed (SSE2) forms of the rasteriser's pixel operations, each beside its scalar twin.
+// The packed (SSE2) forms of the rasteriser's pixel operations and of the stepping of its
+// polygon sides, each beside its scalar twin.
 // SSE2 is the baseline of every build, so there is no run-time choice: the fillers call the
 // packed entry point, the twin is the reference a test holds it to and does the pieces too
 // short for a 16-byte register. The fillers never hold intrinsics themselves.

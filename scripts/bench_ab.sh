@@ -6,18 +6,29 @@
 # figures move with the machine's load from run to run; these hold both builds to the same
 # load. Each core is linked with its own revision's scene entry points and simulated
 # platform, so REV must have tests/scenes/scene_core.cpp.
-# Usage: scripts/bench_ab.sh REV [ROUNDS]   (100 rounds by default, in LUMEVO_AB_RUNS = 5 processes
-# pinned to core LUMEVO_BENCH_CPU = 1; writes build/bench-ab/)
+# --instructions counts instead, under callgrind, the instructions each workload takes through
+# each core (tests/bench/core_ab.cpp --instructions), natively and 32-bit: the 32-bit core is
+# compiled by the native compiler for i386 with the DLL's code options and its ABI's 4-byte stack
+# alignment, since Wine's processes cannot be run under valgrind. Counts do not move with the
+# machine; they see neither memory stalls nor code placement, which the timings do.
+# Usage: scripts/bench_ab.sh [--instructions] REV [ROUNDS]   (100 rounds by default, in
+# LUMEVO_AB_RUNS = 5 processes pinned to core LUMEVO_BENCH_CPU = 1; writes build/bench-ab/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-rev=${1:?usage: scripts/bench_ab.sh REV [ROUNDS]}
+usage="usage: scripts/bench_ab.sh [--instructions] REV [ROUNDS]"
+instructions=0
+if [ "${1:-}" = --instructions ]; then
+  instructions=1
+  shift
+fi
+rev=${1:?$usage}
 rounds=${2:-100}
 cpu=${LUMEVO_BENCH_CPU:-1}
 out=build/bench-ab
 base=$out/base-src
 
-scripts/setup.sh all
+if [ "$instructions" = 1 ]; then scripts/setup.sh all valgrind g++-multilib; else scripts/setup.sh all; fi
 rm -rf "$out"
 mkdir -p "$base"
 git archive "$rev" | tar -x -C "$base"
@@ -28,19 +39,70 @@ build_core() {
      cmake --build --preset native-release --target lumevo_gpu >/dev/null &&
      cmake --preset win32 -DLUMEVO_TESTS=OFF >/dev/null && cmake --build --preset win32 --target lumevo_gpu >/dev/null)
 }
-# The scene library of a source tree's core: link_core SRC NAME.
+# The scene libraries of a source tree's core, native and the DLL (native alone when ONLY is
+# native): link_core SRC NAME [ONLY].
 link_core() {
-  local src=$1 name=$2 b
+  local src=$1 name=$2 only=${3:-} b
   local sources=("$src/tests/scenes/scene_core.cpp" "$src"/platform/sim/*.cpp)
   b=$src/build/native-release
   g++ -O3 -DNDEBUG -std=c++20 -I"$src" -shared -fPIC -o "$out/$name.so" "${sources[@]}" \
     -Wl,--whole-archive "$b/GPU/liblumevo_gpu.a" "$b/GPUEmu/liblumevo_gpuemu.a" "$b/POS/liblumevo_pos.a" \
     -Wl,--no-whole-archive -Wl,-Bsymbolic
+  [ "$only" = native ] && return 0
   b=$src/build/win32
   i686-w64-mingw32-g++ -O3 -DNDEBUG -msse2 -mfpmath=sse -std=c++20 -I"$src" -shared -o "$out/$name.dll" \
     "${sources[@]}" -Wl,--whole-archive "$b/GPU/liblumevo_gpu.a" "$b/GPUEmu/liblumevo_gpuemu.a" \
     "$b/POS/liblumevo_pos.a" -Wl,--no-whole-archive -static-libgcc -static-libstdc++ -Wl,--export-all-symbols
 }
+
+# The i386 scene library of a source tree's core, as the DLL's code is compiled (its libraries
+# are their directories' sources): link_core_i386 SRC NAME.
+link_core_i386() {
+  local src=$1 name=$2
+  g++ -m32 -O3 -DNDEBUG -msse2 -mfpmath=sse -mincoming-stack-boundary=2 -mpreferred-stack-boundary=2 -std=c++20 \
+    -I"$src" -shared -fno-pic -o "$out/$name-i386.so" "$src/tests/scenes/scene_core.cpp" "$src"/platform/sim/*.cpp \
+    "$src"/GPU/*.cpp "$src"/GPUEmu/*.cpp "$src"/POS/*.cpp -Wl,-Bsymbolic -Wl,-z,notext
+}
+
+if [ "$instructions" = 1 ]; then
+  echo "bench_ab: building $rev and the working tree, native and i386" >&2
+  (cd "$base" && cmake --preset native-release -DLUMEVO_TESTS=OFF >/dev/null &&
+     cmake --build --preset native-release --target lumevo_gpu >/dev/null)
+  cmake --preset native-release >/dev/null
+  cmake --build --preset native-release --target lumevo_gpu >/dev/null
+  for side in native i386; do
+    if [ "$side" = native ]; then
+      link_core "$base" base native
+      link_core . tree native
+      flags=()
+    else
+      link_core_i386 "$base" base
+      link_core_i386 . tree
+      flags=(-m32)
+    fi
+    g++ "${flags[@]}" -O2 -std=c++20 -I. -o "$out/core_ab-$side" tests/bench/core_ab.cpp -ldl
+    suffix=$([ "$side" = native ] && echo .so || echo -i386.so)
+    echo "bench_ab: counting, $side" >&2
+    valgrind --tool=callgrind --callgrind-out-file="$out/callgrind-$side.%p" "$out/core_ab-$side" \
+      "$out/base$suffix" "$out/tree$suffix" --instructions >"$out/workloads.csv" 2>"$out/valgrind-$side.log"
+  done
+  /usr/bin/python3 - "$rev" "$out" <<'PY' | tee "$out/bench_ab.txt"
+import csv, glob, sys
+sys.path.insert(0, "tests/bench")
+from instruction_table import dumps
+rev, out = sys.argv[1], sys.argv[2]
+counts = {side: dumps(glob.glob(f"{out}/callgrind-{side}.*")) for side in ("native", "i386")}
+print(f"{'instructions a unit':40s} {'unit':9s} {'native: ' + rev:>15s} {'tree':>9s} {'ratio':>5s}"
+      f" {'32-bit: ' + rev:>15s} {'tree':>9s} {'ratio':>5s}")
+for row in csv.DictReader(open(f"{out}/workloads.csv")):
+    cells = []
+    for side in ("native", "i386"):
+        a, b = (counts[side][f"{k}.{row['workload']}"] / float(row["count"]) for k in "ab")
+        cells.append(f"{a:15.2f} {b:9.2f} {a / b:5.3f}")
+    print(f"{row['label']:40s} {row['unit']:9s} {cells[0]} {cells[1]}")
+PY
+  exit 0
+fi
 
 echo "bench_ab: building $rev and the working tree" >&2
 build_core "$base"

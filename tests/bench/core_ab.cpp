@@ -5,10 +5,14 @@
 // both alike: on a shared machine whose speed swings by half between runs of one program,
 // the two builds' total times compare to a few percent (scripts/bench_ab.sh takes the median
 // of several processes, whose placement of the two video memories differs).
-// Usage: lumevo_core_ab A B [--rounds N] [WORKLOAD...]
+// Usage: lumevo_core_ab A B [--rounds N] [--instructions] [WORKLOAD...]
 // Prints CSV: workload,label,a_us,b_us,b_speedup (the time of A over the time of B, from the
 // totals of all rounds; above 1 where B is faster), min_speedup (the same from the fastest
-// round of each).
+// round of each). --instructions plays each workload once through each build instead, after
+// a warm-up, between callgrind's client requests (dumps named a.WORKLOAD and b.WORKLOAD), and
+// prints workload,label,count,unit (pixels or primitives): run under callgrind, the two
+// builds' instructions, which do not move with the machine's load (scripts/bench_ab.sh
+// --instructions).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/bench/callgrind_requests.h"
 #include "tests/bench/workloads.h"
 #include "tests/scenes/scene_loader.h"
 
@@ -31,7 +36,7 @@ double seconds_since(Clock::time_point start) { return std::chrono::duration<dou
 constexpr double kPieceSeconds = 0.002;
 
 int usage() {
-  std::fprintf(stderr, "usage: lumevo_core_ab A B [--rounds N] [WORKLOAD...]\n");
+  std::fprintf(stderr, "usage: lumevo_core_ab A B [--rounds N] [--instructions] [WORKLOAD...]\n");
   return 2;
 }
 
@@ -39,12 +44,15 @@ int usage() {
 
 int main(int argc, char** argv) {
   int rounds = 300;
+  bool instructions = false;
   std::vector<std::string> paths, only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--rounds" && i + 1 < argc) {
       rounds = std::atoi(argv[++i]);
       if (rounds < 1) return usage();
+    } else if (a == "--instructions") {
+      instructions = true;
     } else if (!a.empty() && a[0] == '-') {
       return usage();
     } else if (paths.size() < 2) {
@@ -63,10 +71,21 @@ int main(int argc, char** argv) {
     c.open(15);  // RGB555, as the shipped benchmark draws
     c.write(start.data(), start.size());
   }
-  std::printf("workload,label,a_us,b_us,b_speedup,min_speedup\n");
+  std::printf(instructions ? "workload,label,count,unit\n" : "workload,label,a_us,b_us,b_speedup,min_speedup\n");
   for (const bench::Workload& w : bench::workloads()) {
     if (!only.empty() && std::find(only.begin(), only.end(), w.id) == only.end()) continue;
     const auto play = [&](int k) { core[k].write(w.batch.data(), w.batch.size()); };
+    if (instructions) {
+      for (int k = 0; k < 2; ++k) {
+        play(k);
+        CALLGRIND_ZERO_STATS;
+        play(k);
+        CALLGRIND_DUMP_STATS_AT((std::string(k == 0 ? "a." : "b.") + w.id).c_str());
+      }
+      if (w.unit == bench::Workload::Pixels) std::printf("%s,%s,%.0f,pixel\n", w.id, w.label, w.primitives * w.perPrimitive);
+      else std::printf("%s,%s,%d,primitive\n", w.id, w.label, w.primitives);
+      continue;
+    }
     // Warm both up, and size the pieces from A's time.
     play(1);
     const auto warm = Clock::now();

@@ -29,18 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/bench/callgrind_requests.h"
 #include "tests/bench/workloads.h"
 #include "tools/replay/plugin_host.h"
 #include "tools/replay/replay.h"
-
-// Callgrind's client requests do nothing outside valgrind, and are left out where valgrind
-// does not run (the Windows build).
-#if !defined(_WIN32) && __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_ZERO_STATS
-#define CALLGRIND_DUMP_STATS_AT(name) ((void)(name))
-#endif
 
 namespace {
 

@@ -2,8 +2,9 @@
 // at every alignment of their rows. The packed colour operations against their scalar twins
 // and the colour tables: every foreground and background level pair of the four blend modes
 // with and without mask bits, every level pair of the modulations, the stepped Gouraud
-// levels; then whole spans of every length 1-40 at every alignment, drawn by the fillers,
-// against the scalar operations pixel by pixel, with nothing outside the span written.
+// levels; the rounding of the reciprocal steps and the stepping of the polygon sides against
+// their twins; then whole spans of every length 1-40 at every alignment, drawn by the
+// fillers, against the scalar operations pixel by pixel, with nothing outside the span written.
 #include <gtest/gtest.h>
 
 #include <algorithm>

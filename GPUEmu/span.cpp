@@ -63,21 +63,26 @@ inline Written written_part(const AreaColumns& area, int32_t xl, int32_t xr) {
 
 enum SideFields : int { kFieldsX = 0, kFieldsUV = 1, kFieldsRGB = 2 };
 
-// x, u, v and r lie one after the other in a side and in its step, so whichever of them a
-// filler walks step as one packed addition (add_steps4), g and b after them.
-static_assert(offsetof(PolyEdge, r) == 3 * sizeof(int32_t) && offsetof(PolyEdgeStep, r) == 3 * sizeof(int32_t));
+// A side and its step hold their fields in the order x, u, v, r, g, b, so a filler's fields
+// step in packed additions of four (add_steps4): those of u and v from x on (x, u, v), the
+// Gouraud ones from v on (r, g, b) beside x, the Gouraud-textured ones from x on (all four)
+// beside g and b.
+static_assert(offsetof(PolyEdge, v) == 2 * sizeof(int32_t) && offsetof(PolyEdge, b) == 5 * sizeof(int32_t) &&
+              sizeof(PolyEdge) == 6 * sizeof(int32_t));
+static_assert(offsetof(PolyEdgeStep, v) == 2 * sizeof(int32_t) && offsetof(PolyEdgeStep, b) == 5 * sizeof(int32_t));
 
 template <int Fields>
 inline void advance_side(PolyEdge& e, const PolyEdgeStep& st) {
   constexpr bool uv = (Fields & kFieldsUV) != 0, rgb = (Fields & kFieldsRGB) != 0;
-  if constexpr (!uv && !rgb) {
-    e.x = add_wrap(e.x, st.x);
+  if constexpr (uv) {
+    add_steps4<rgb ? 0xFu : 0x7u>(&e.x, &st.x);
+    if constexpr (rgb) {
+      e.g = add_wrap(e.g, st.g);
+      e.b = add_wrap(e.b, st.b);
+    }
   } else {
-    add_steps4<1u | (uv ? 6u : 0u) | (rgb ? 8u : 0u)>(&e.x, &st.x);
-  }
-  if constexpr (rgb) {
-    e.g = add_wrap(e.g, st.g);
-    e.b = add_wrap(e.b, st.b);
+    e.x = add_wrap(e.x, st.x);
+    if constexpr (rgb) add_steps4<0xEu>(&e.v, &st.v);
   }
 }
 

@@ -149,11 +149,12 @@ void check_add_steps4(std::mt19937& rng) {
 
 TEST(StepTwinTest, AddStepsEqualsTheScalarTwinInTheChosenLanesOnly) {
   std::mt19937 rng(11);
-  check_add_steps4<0x1>(rng);
   check_add_steps4<0x7>(rng);
-  check_add_steps4<0x9>(rng);
+  check_add_steps4<0xE>(rng);
   check_add_steps4<0xF>(rng);
+  check_add_steps4<0x1>(rng);
   check_add_steps4<0x6>(rng);
+  check_add_steps4<0x9>(rng);
 }
 
 // Row y of the display plane (or the PSX plane) from column 0 to 95.

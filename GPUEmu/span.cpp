@@ -135,15 +135,20 @@ struct ClutPath {
   uint32_t base;
   const uint16_t* clut;
   static ClutPath of(const SpanState& s) { return {s.texelBase, s.clutBase}; }
-  // origin: the element of column 0 of the texel's row, base + texel_row(v).
-  uint32_t index_in_row(uint32_t origin, int32_t u) const {
-    const int32_t tu = tex_int(u);
-    const uint16_t word = psxVram[vram_wrap(origin + uint32_t(tu >> kPerPixelLog2))];
-    return (word >> ((tu & kSlotMask) << kBitsLog2)) & ((1u << IndexBits) - 1);
+  // A texel's place as one word, its cursor: u with the origin of its texture row (the
+  // element of column 0, base + texel_row(v)) added at the bit where u's element number
+  // starts. Its top bits are then the texel's element but for the array's wrap (none left for
+  // 4-bit texels: they are 20 bits, the array's size), the bits below them its slot in the
+  // element; along a row, u's step steps the cursor.
+  static constexpr int kElementShift = 10 + kPerPixelLog2;
+  static uint32_t cursor(uint32_t origin, int32_t u) { return uint32_t(u) + (origin << kElementShift); }
+  uint32_t index_at(uint32_t cursor) const {
+    const uint16_t word = psxVram[vram_wrap(cursor >> kElementShift)];
+    return (word >> (((cursor >> 10) & kSlotMask) << kBitsLog2)) & ((1u << IndexBits) - 1);
   }
-  uint32_t index(int32_t u, int32_t v) const { return index_in_row(base + texel_row(v), u); }
-  uint16_t colour_in_row(uint32_t origin, int32_t u) const { return clut[index_in_row(origin, u)]; }
-  uint16_t colour(int32_t u, int32_t v) const { return colour_in_row(base + texel_row(v), u); }
+  uint32_t index(int32_t u, int32_t v) const { return index_at(cursor(base + texel_row(v), u)); }
+  uint16_t colour_at(uint32_t cursor) const { return clut[index_at(cursor)]; }
+  uint16_t colour(int32_t u, int32_t v) const { return colour_at(cursor(base + texel_row(v), u)); }
   // The indices and colours of eight texels, u and v stepped on past them; V is a ramp of v
   // or, where v does not step, the texture row (simd::TexelRow).
   template <class V>
@@ -166,8 +171,10 @@ using Path8 = ClutPath<8>;
 struct Path15 {
   uint32_t base;
   static Path15 of(const SpanState& s) { return {s.texelBase}; }
-  uint16_t colour_in_row(uint32_t origin, int32_t u) const { return psxVram[vram_wrap(origin + uint32_t(tex_int(u)))]; }
-  uint16_t colour(int32_t u, int32_t v) const { return colour_in_row(base + texel_row(v), u); }
+  // As ClutPath's: one texel to an element.
+  static uint32_t cursor(uint32_t origin, int32_t u) { return uint32_t(u) + (origin << 10); }
+  uint16_t colour_at(uint32_t cursor) const { return psxVram[vram_wrap(cursor >> 10)]; }
+  uint16_t colour(int32_t u, int32_t v) const { return colour_at(cursor(base + texel_row(v), u)); }
   // Always inlined: called out of line, the 15-bit loops ran at two thirds of their speed
   // (the CLUT paths, with more to do per texel, run faster out of line).
   template <class V>
@@ -285,12 +292,9 @@ void textured_rows(uint16_t* row, int32_t n, const Path& path, Group&& group, Pi
         texel_groups<true>(at, pixels, uv.u, uv.v, path, group, fewest);
         if (uv.v.step == 0) {
           // Every texel in one texture row, as upright polygons mapped straight have them:
-          // its origin once, three instructions a pixel fewer.
-          const uint32_t origin = path.base + texel_row(uv.v.value);
-          for (; pixels > 0; --pixels, ++at) {
-            pixel(at, path.colour_in_row(origin, uv.u.value));
-            uv.u.value = add_wrap(uv.u.value, uv.u.step);
-          }
+          // the row's origin once, in the cursor that u's step then steps.
+          uint32_t cursor = path.cursor(path.base + texel_row(uv.v.value), uv.u.value);
+          for (; pixels > 0; --pixels, ++at, cursor += uint32_t(uv.u.step)) pixel(at, path.colour_at(cursor));
         } else {
           for (; pixels > 0; --pixels, ++at) {
             pixel(at, path.colour(uv.u.value, uv.v.value));

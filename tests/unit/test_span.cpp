@@ -456,6 +456,60 @@ TEST_P(SpanTest, ReadsPastTheArrayWrapAroundIt) {
     ASSERT_EQ(spanState.clutBase[k], psxVram[vram_wrap(clut_index(0x7FFF) + kDisplayPlaneOffset + k)]) << k;
 }
 
+// Texels read along one texture row (v the same at both ends), in every texture mode, where
+// the columns run past either end of the array or of the PSX plane, forwards and backwards,
+// one and three texels a pixel: each pixel against the rule, the texel's element (the row's
+// column-0 element plus the element of its column) wrapped around the array, and its index
+// from the element's low bits up.
+TEST_P(SpanTest, RowTexelsRunOnPastTheirPageAndWrapAroundTheArray) {
+  for (uint32_t k = 0; k < kVramPixels; ++k) psxVram[k] = uint16_t(k * 7 + 1);
+  std::vector<uint16_t> clut(256);
+  for (int k = 0; k < 256; ++k) clut[size_t(k)] = uint16_t(k * 3 + 1);
+  struct Case {
+    uint32_t page;  // the texture page word: mode in bits 7-8, position in bits 0-4
+    int row, firstColumn, columnsPerPixel;
+  } cases[] = {
+      {0x000, 0, -6, 1},     // 4-bit, before column 0 of the page at the array's start
+      {0x01F, 255, 250, 3},  // 4-bit, past the last column of the last row of the PSX plane
+      {0x080, 0, -5, 1},     // 8-bit, before column 0
+      {0x080, 3, 3, -1},     // 8-bit, backwards across column 0
+      {0x11F, 255, 60, 1},   // 15-bit, past the last element of the array
+      {0x100, 0, -3, 1},     // 15-bit, before column 0 of the display plane
+  };
+  constexpr int kPixels = 8;  // a power of two: the span's step is the texel step exactly
+  constexpr uint16_t kUntouched = 0xBEEF;
+  for (const Case& c : cases) {
+    send({0xE1000000u | c.page});
+    const int mode = drawState.texMode;
+    uint32_t origin = uint32_t(drawState.texPageOrigin - psxVram) + uint32_t(c.row) * kVramWidth;
+    if (mode == kTex15Bit) origin += kDisplayPlaneOffset;
+    spanState.texelBase = origin - uint32_t(c.row) * kVramWidth;
+    spanState.clutBase = clut.data();
+    spanState.zero_entry_flag = true;
+    PolyEdge l = at_x(0), r = at_x(kPixels);
+    l.u = c.firstColumn * 1024;
+    r.u = l.u + kPixels * c.columnsPerPixel * 1024;
+    l.v = r.v = tex_from_byte(c.row);
+    sides(l, r);
+    std::fill(row(300), row(300) + 16, kUntouched);
+    span_filler(kPolyTextured | kPolyRaw)(row(300), 1);
+    for (int x = 0; x < kPixels; ++x) {
+      const int32_t column = c.firstColumn + x * c.columnsPerPixel;
+      uint16_t texel;
+      if (mode == kTex15Bit) {
+        texel = psxVram[vram_wrap(origin + uint32_t(column))];
+      } else {
+        const int perElementLog2 = mode == kTex4Bit ? 2 : 1, bits = mode == kTex4Bit ? 4 : 8;
+        const uint16_t element = psxVram[vram_wrap(origin + uint32_t(column >> perElementLog2))];
+        const int slot = column & ((1 << perElementLog2) - 1);
+        texel = clut[(element >> (slot * bits)) & ((1u << bits) - 1)];
+      }
+      EXPECT_EQ(row(300)[x], texel != 0 ? texel : kUntouched) << "page " << c.page << " column " << column;
+    }
+    EXPECT_EQ(row(300)[kPixels], kUntouched) << "page " << c.page;
+  }
+}
+
 TEST_P(SpanTest, TextureModeThreeDrawsOnlyGouraudModulatedPolygons) {
   // In mode 3 the polygon table gives every textured polygon but the Gouraud-modulated one no
   // filler: each leaves its pixels alone, though its texel read as 8-bit (index 0, CLUT entry

@@ -358,7 +358,7 @@ inline void texel_spots_of_rows(Ramp& u, __m128i row0, __m128i row1, TexelSpots<
   const __m128i wrap = _mm_set1_epi32(int32_t(kVramIndexMask));
   const __m128i rows[2] = {row0, row1};
   for (int half = 0; half < 2; ++half) {
-    const __m128i element = _mm_and_si128(_mm_add_epi32(rows[half], _mm_srai_epi32(u.at, 10 + PerElementLog2)), wrap);
+    const __m128i element = _mm_and_si128(_mm_add_epi32(rows[half], _mm_srai_epi32(u.at, kTexFractionBits + PerElementLog2)), wrap);
     _mm_store_si128(reinterpret_cast<__m128i*>(spots.element + 4 * half), element);
     if constexpr (PerElementLog2 > 0) {
       const __m128i slot = _mm_set1_epi32(((1 << PerElementLog2) - 1) << kBitsLog2);

@@ -25,9 +25,10 @@ constexpr int32_t div_trunc(int32_t a, int32_t b) { return b == -1 ? int32_t(0u 
 // 16.16: polygon columns and the line stepper's coordinate.
 constexpr int32_t fx_from_int(int32_t v) { return int32_t(uint32_t(v) << 16); }
 constexpr int32_t fx_floor(int32_t v) { return v >> 16; }
-// Texture coordinates: 10 fraction bits.
-constexpr int32_t tex_from_byte(uint32_t t) { return int32_t(t << 10); }
-constexpr int32_t tex_int(int32_t t) { return t >> 10; }
+// Texture coordinates: kTexFractionBits fraction bits.
+constexpr int kTexFractionBits = 10;
+constexpr int32_t tex_from_byte(uint32_t t) { return int32_t(t << kTexFractionBits); }
+constexpr int32_t tex_int(int32_t t) { return t >> kTexFractionBits; }
 // Colour channels: the 8-bit channel times 8192, i.e. the 5-bit level in 16.16.
 constexpr int32_t colour_from_byte(uint32_t c) { return int32_t(c << 13); }
 constexpr int32_t colour_level(int32_t c) { return fx_floor(c); }

@@ -140,11 +140,11 @@ struct ClutPath {
   // starts. Its top bits are then the texel's element but for the array's wrap (none left for
   // 4-bit texels: they are 20 bits, the array's size), the bits below them its slot in the
   // element; along a row, u's step steps the cursor.
-  static constexpr int kElementShift = 10 + kPerPixelLog2;
+  static constexpr int kElementShift = kTexFractionBits + kPerPixelLog2;
   static uint32_t cursor(uint32_t origin, int32_t u) { return uint32_t(u) + (origin << kElementShift); }
   uint32_t index_at(uint32_t cursor) const {
     const uint16_t word = psxVram[vram_wrap(cursor >> kElementShift)];
-    return (word >> (((cursor >> 10) & kSlotMask) << kBitsLog2)) & ((1u << IndexBits) - 1);
+    return (word >> (((cursor >> kTexFractionBits) & kSlotMask) << kBitsLog2)) & ((1u << IndexBits) - 1);
   }
   uint32_t index(int32_t u, int32_t v) const { return index_at(cursor(base + texel_row(v), u)); }
   uint16_t colour_at(uint32_t cursor) const { return clut[index_at(cursor)]; }
@@ -172,8 +172,9 @@ struct Path15 {
   uint32_t base;
   static Path15 of(const SpanState& s) { return {s.texelBase}; }
   // As ClutPath's: one texel to an element.
-  static uint32_t cursor(uint32_t origin, int32_t u) { return uint32_t(u) + (origin << 10); }
-  uint16_t colour_at(uint32_t cursor) const { return psxVram[vram_wrap(cursor >> 10)]; }
+  static constexpr int kElementShift = kTexFractionBits;
+  static uint32_t cursor(uint32_t origin, int32_t u) { return uint32_t(u) + (origin << kElementShift); }
+  uint16_t colour_at(uint32_t cursor) const { return psxVram[vram_wrap(cursor >> kElementShift)]; }
   uint16_t colour(int32_t u, int32_t v) const { return colour_at(cursor(base + texel_row(v), u)); }
   // Always inlined: called out of line, the 15-bit loops ran at two thirds of their speed
   // (the CLUT paths, with more to do per texel, run faster out of line).

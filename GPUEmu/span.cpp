@@ -332,27 +332,61 @@ template <bool Test, class Path, class Colour>
 // The fillers
 // ---------------------------------------------------------------------------------------
 
-// The sides' columns are stepped in registers and stored back once for the band: the
-// row's stores would otherwise make the compiler reload them from the span state per row.
+// Whether a band's rows may skip the row set-up's comparison of the sides and its bounds: the
+// sides keep one order and lie inside the drawing area's columns on every row, so that each
+// row's span is its written part (the left floor at or right of the first column, the right
+// at or left of the end). Sides step linearly, so that holds on every row when it holds on the
+// first and the last; and from inside the columns (values under 2^27) a side's last value is
+// exact in 32 bits for fewer than 2^11 rows of steps under 2^19. Other bands take the row
+// set-up. backFirst: the back side is the left one.
+struct PlainBand {
+  bool plain, backFirst;
+};
+inline PlainBand plain_band(const AreaColumns& area, int32_t back, int32_t backStep, int32_t fwd, int32_t fwdStep,
+                            int32_t n) {
+  constexpr uint32_t kStepBound = 1u << 19;
+  constexpr int32_t kRowBound = 1 << 11;
+  const auto small = [](int32_t step) { return uint32_t(step) + kStepBound < 2 * kStepBound; };
+  if (area.first >= area.end || n >= kRowBound || !small(backStep) || !small(fwdStep)) return {false, false};
+  const uint32_t lo = uint32_t(area.first) << 16, width = (uint32_t(area.end - area.first + 1) << 16) - 1;
+  const auto inside = [&](int32_t x) { return uint32_t(x) - lo <= width; };
+  const int32_t backLast = add_wrap(back, mul_wrap(backStep, n - 1)), fwdLast = add_wrap(fwd, mul_wrap(fwdStep, n - 1));
+  const bool backFirst = back <= fwd;
+  return {inside(back) && inside(fwd) && inside(backLast) && inside(fwdLast) && backFirst == (backLast <= fwdLast),
+          backFirst};
+}
+
+// The sides' columns are stepped in registers, their values after the band stored at once:
+// the row's stores would otherwise make the compiler reload them from the span state per row.
 // Aligned to a cache line, so that where its store loop falls does not move with the code
 // before it: moved by 32 bytes, that loop came to straddle two lines, and the flat quad ran
 // 10 % slower natively for a change to the textured fillers alone.
 template <class Px>
 [[gnu::aligned(64)]] void span_flat(uint16_t* row, int32_t n) {
+  if (n <= 0) return;
   SpanState& s = spanState;
   const uint16_t c = s.flatColour;
   const AreaColumns area = area_columns();
-  int32_t back = s.backEdge.x, fwd = s.fwdEdge.x;
+  const int32_t back = s.backEdge.x, fwd = s.fwdEdge.x;
   const int32_t backStep = s.backStep.x, fwdStep = s.fwdStep.x;
-  for (; n > 0; --n, row += kVramWidth) {
-    const bool backFirst = back <= fwd;
-    const Written w = written_part(area, fx_floor(backFirst ? back : fwd), fx_floor(backFirst ? fwd : back));
-    if (w.ws < w.we) fill_pixels(row + w.ws, w.we - w.ws, c);
-    back = add_wrap(back, backStep);
-    fwd = add_wrap(fwd, fwdStep);
+  s.backEdge.x = add_wrap(back, mul_wrap(n, backStep));
+  s.fwdEdge.x = add_wrap(fwd, mul_wrap(n, fwdStep));
+  if (const PlainBand band = plain_band(area, back, backStep, fwd, fwdStep, n); band.plain) {
+    int32_t left = band.backFirst ? back : fwd, right = band.backFirst ? fwd : back;
+    const int32_t leftStep = band.backFirst ? backStep : fwdStep, rightStep = band.backFirst ? fwdStep : backStep;
+    for (; n > 0; --n, row += kVramWidth, left += leftStep, right += rightStep) {
+      const int32_t xl = fx_floor(left), xr = fx_floor(right);
+      if (xl < xr) fill_pixels(row + xl, xr - xl, c);
+    }
+    return;
   }
-  s.backEdge.x = back;
-  s.fwdEdge.x = fwd;
+  for (int32_t l = back, r = fwd; n > 0; --n, row += kVramWidth) {
+    const bool backFirst = l <= r;
+    const Written w = written_part(area, fx_floor(backFirst ? l : r), fx_floor(backFirst ? r : l));
+    if (w.ws < w.we) fill_pixels(row + w.ws, w.we - w.ws, c);
+    l = add_wrap(l, backStep);
+    r = add_wrap(r, fwdStep);
+  }
 }
 
 template <class Px>

@@ -168,6 +168,58 @@ TEST_P(SpanTest, WritesStayInTheDrawingAreaButPairsFollowTheSpan) {
   }
 }
 
+// Bands of rows drawn by the flat fillers, each row against the rule written out: the span
+// runs from the floor of the lesser side to the floor of the greater, its written part is
+// kept to the area's columns, and both sides step by wrapping additions. Bands whose sides
+// keep their order inside the area, and bands that cross, leave the area, enter it, start a
+// fraction outside it, step too steeply or wrap, must all agree with it.
+TEST_P(SpanTest, FlatBandsFollowTheRowRuleWhereverTheirSidesCrossOrLeaveTheArea) {
+  constexpr int32_t kOne = 65536;
+  struct Case {
+    const char* name;
+    int32_t back, backStep, fwd, fwdStep;
+    int rows;
+  } cases[] = {
+      {"ordered inside", 150 * kOne, -kOne / 2, 160 * kOne, 3 * kOne / 2, 20},
+      {"fwd side left", 190 * kOne, kOne / 3, 170 * kOne, -kOne / 5, 20},
+      {"crossing mid-band", 150 * kOne, kOne, 170 * kOne, -kOne, 20},
+      {"crossing at the last row", 150 * kOne, kOne, 169 * kOne, 0, 20},
+      {"equal sides", 150 * kOne + 7, kOne / 4, 150 * kOne + 7, kOne / 4, 8},
+      {"leaving left", 105 * kOne, -kOne / 2, 120 * kOne, 0, 20},
+      {"leaving right", 200 * kOne, 0, 295 * kOne, kOne / 2, 20},
+      {"entering from the left", 90 * kOne, kOne, 140 * kOne, 0, 20},
+      {"a fraction left of the area", 100 * kOne - 1, 0, 110 * kOne, 0, 4},
+      {"right side on the area's end", 290 * kOne, 0, 302 * kOne - 1, 0, 4},
+      {"right side past the area's end", 290 * kOne, 0, 302 * kOne, 0, 4},
+      {"steep inside", 150 * kOne, 9 * kOne, 151 * kOne, 10 * kOne, 12},
+      {"wrapping", INT32_MAX - kOne, kOne, 160 * kOne, 0, 4},
+      {"stepping round the whole range", 150 * kOne, 1 << 30, 160 * kOne, 0, 5},
+  };
+  set_area(100, 0, 300, 511);
+  const uint16_t colour = uint16_t(0x1234 & ~mask_bit());  // kept by the blend below
+  for (const SpanFillerId id : {kSpanFlat, kSpanFlatSemi}) {
+    send({0xE1000000u | (1u << 5)});  // additive blending over black leaves the colour
+    for (const Case& c : cases) {
+      for (int y = 0; y <= c.rows; ++y) std::memset(row(y), 0, 2048);
+      spanState.flatColour = colour;
+      sides(PolyEdge{c.back, 0, 0, 0, 0, 0}, PolyEdge{c.fwd, 0, 0, 0, 0, 0}, PolyEdgeStep{c.backStep, 0, 0, 0, 0, 0, 0},
+            PolyEdgeStep{c.fwdStep, 0, 0, 0, 0, 0, 0});
+      fillerSlots.span[id](row(0), c.rows);
+      uint32_t back = uint32_t(c.back), fwd = uint32_t(c.fwd);
+      for (int y = 0; y <= c.rows; ++y) {
+        const int32_t l = std::min(int32_t(back), int32_t(fwd)), r = std::max(int32_t(back), int32_t(fwd));
+        const int32_t first = y < c.rows ? std::max(l >> 16, 100) : 0, end = y < c.rows ? std::min(r >> 16, 301) : 0;
+        for (int x = 0; x < 1024; ++x)
+          ASSERT_EQ(row(y)[x], x >= first && x < end ? colour : 0) << c.name << ", row " << y << ", column " << x;
+        back += uint32_t(c.backStep);
+        fwd += uint32_t(c.fwdStep);
+      }
+      EXPECT_EQ(spanState.backEdge.x, int32_t(uint32_t(c.back) + uint32_t(c.rows) * uint32_t(c.backStep))) << c.name;
+      EXPECT_EQ(spanState.fwdEdge.x, int32_t(uint32_t(c.fwd) + uint32_t(c.rows) * uint32_t(c.fwdStep))) << c.name;
+    }
+  }
+}
+
 TEST_P(SpanTest, FlatSemiTransparencyByBlendMode) {
   struct Case {
     int mode;

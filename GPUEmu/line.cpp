@@ -66,27 +66,17 @@ void step_rows(uint16_t* origin, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
   for (int32_t y = y0; y < y1; ++y, row += kVramWidth, x += slope) row[fx_floor(x)] = c;
 }
 
-// Shallow: one pixel per column, both end points drawn. The row moves by at most one per
-// column, so it is followed with an addition rather than found by a multiplication.
+// Shallow: one pixel per column, both end points drawn. Each pixel's row is the floor of y,
+// found afresh (rows are a power of two long) rather than followed by a test of whether y
+// crossed into the next: with a fractional slope that test is hard to predict.
 void step_columns(uint16_t* origin, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t c) {
   if (x0 > x1) {
     std::swap(x0, x1);
     std::swap(y0, y1);
   }
   const int32_t slope = x1 == x0 ? 0 : div_trunc(fx_from_int(y1 - y0), x1 - x0);
-  const int32_t rowStep = slope < 0 ? -kVramWidth : kVramWidth;
   int32_t y = stepper_start(y0);
-  int32_t rowNumber = y0;
-  uint16_t* row = origin + y0 * kVramWidth;
-  for (int32_t x = x0;; ++x) {
-    row[x] = c;
-    if (x == x1) break;
-    y += slope;
-    if (fx_floor(y) != rowNumber) {
-      rowNumber = fx_floor(y);
-      row += rowStep;
-    }
-  }
+  for (int32_t x = x0; x <= x1; ++x, y += slope) origin[fx_floor(y) * kVramWidth + x] = c;
 }
 
 }  // namespace

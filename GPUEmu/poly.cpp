@@ -35,29 +35,40 @@ constexpr int outline_slot(int i, bool quad) { return quad && i >= 2 ? 5 - i : i
 
 // Packet decoding for all eight layouts: the words of one vertex are its colour (Gouraud,
 // or the first vertex of a flat command), its position and its texture word (textured).
-void decode(const uint32_t* packet, PolyRecord& rec) {
-  const uint32_t command = packet[0] >> 24;
-  const bool quad = command & kPolyQuad;
-  const bool gouraud = command & kPolyGouraud;
-  const bool textured = command & kPolyTextured;
-  rec.command = command;
-  rec.count = quad ? 4 : 3;
+// One loop per layout, which the compiler lays out vertex by vertex.
+template <bool Quad, bool Gouraud, bool Textured>
+void decode_layout(const uint32_t* packet, PolyRecord& rec) {
+  rec.command = packet[0] >> 24;
+  rec.count = Quad ? 4 : 3;
   rec.outcodes = 0;
   rec.tpage = 0;
   rec.clut = 0;
 
   const uint32_t* w = packet;
-  for (uint32_t i = 0; i < rec.count; ++i) {
-    PolyVertex& v = rec.vertices[outline_slot(int(i), quad)];
+  for (int i = 0; i < (Quad ? 4 : 3); ++i) {
+    PolyVertex& v = rec.vertices[outline_slot(i, Quad)];
     v = PolyVertex{};
-    if (gouraud || i == 0) set_colour(v, *w++);
+    if (Gouraud || i == 0) set_colour(v, *w++);
     set_position(v, *w++);
-    if (textured) {
+    if constexpr (Textured) {
       set_texcoord(v, *w);
       if (i == 0) rec.clut = *w >> 16;
       if (i == 1) rec.tpage = *w >> 16;
       ++w;
     }
+  }
+}
+
+void decode(const uint32_t* packet, PolyRecord& rec) {
+  switch ((packet[0] >> 24) & (kPolyQuad | kPolyGouraud | kPolyTextured)) {
+    case 0: return decode_layout<false, false, false>(packet, rec);
+    case kPolyTextured: return decode_layout<false, false, true>(packet, rec);
+    case kPolyQuad: return decode_layout<true, false, false>(packet, rec);
+    case kPolyQuad | kPolyTextured: return decode_layout<true, false, true>(packet, rec);
+    case kPolyGouraud: return decode_layout<false, true, false>(packet, rec);
+    case kPolyGouraud | kPolyTextured: return decode_layout<false, true, true>(packet, rec);
+    case kPolyGouraud | kPolyQuad: return decode_layout<true, true, false>(packet, rec);
+    default: return decode_layout<true, true, true>(packet, rec);
   }
 }
 

@@ -112,7 +112,10 @@ void find_overlap() {
   spanState.overlap = over ? SpanState::Overlap::Over : SpanState::Overlap::Apart;
 }
 
-void edge_setup_flat(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
+namespace {
+
+// The bodies of the four edge set-up routines, for poly_draw to inline.
+[[gnu::always_inline]] inline void flat_edge(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
   const PolyVertex& f = vertex(from);
   const PolyVertex& t = vertex(to);
   step->rows = t.y - f.y;
@@ -121,20 +124,29 @@ void edge_setup_flat(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
   step->x = step->rows != 0 ? (t.x - f.x) / step->rows : t.x - f.x;
 }
 
-void edge_setup_gouraud(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
+[[gnu::always_inline]] inline void gouraud_edge(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
   setup_common(edge, step, vertex(from), vertex(to));
   setup_colour(edge, step, vertex(from), vertex(to));
 }
 
-void edge_setup_tex(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
+[[gnu::always_inline]] inline void tex_edge(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
   setup_common(edge, step, vertex(from), vertex(to));
   setup_texture(edge, step, vertex(from), vertex(to));
 }
 
+[[gnu::always_inline]] inline void gouraud_tex_edge(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
+  setup_common(edge, step, vertex(from), vertex(to));
+  setup_texture(edge, step, vertex(from), vertex(to));
+  setup_colour(edge, step, vertex(from), vertex(to));
+}
+
+}  // namespace
+
+void edge_setup_flat(PolyEdge* edge, PolyEdgeStep* step, int from, int to) { flat_edge(edge, step, from, to); }
+void edge_setup_gouraud(PolyEdge* edge, PolyEdgeStep* step, int from, int to) { gouraud_edge(edge, step, from, to); }
+void edge_setup_tex(PolyEdge* edge, PolyEdgeStep* step, int from, int to) { tex_edge(edge, step, from, to); }
 void edge_setup_gouraud_tex(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
-  setup_common(edge, step, vertex(from), vertex(to));
-  setup_texture(edge, step, vertex(from), vertex(to));
-  setup_colour(edge, step, vertex(from), vertex(to));
+  gouraud_tex_edge(edge, step, from, to);
 }
 
 void clut_setup(uint16_t clut, bool gouraud) {
@@ -169,38 +181,17 @@ void clut_setup(uint16_t clut, bool gouraud) {
   s.zero_entry_flag = s.clut_cache_zero;
 }
 
-void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler) {
-  uint16_t* const plane = draw_origin();
-  if (plane == nullptr) return;
+namespace {
+
+// The walk: both sides start at the top vertex (the first of equal rows) and take their
+// next edge whenever the current row reaches the end of the one they are on. An edge that
+// ends at or above the current row is passed at once and no band is drawn with it (a band
+// needs both sides to end below its first row), so it is not set up: the flat top and
+// bottom edges of upright polygons.
+template <class EdgeSetupFn>
+[[gnu::always_inline]] inline void walk_outline(const PolyRecord* record, EdgeSetupFn&& edgeSetup, SpanFiller filler,
+                                                uint16_t* plane) {
   SpanState& s = spanState;
-  const uint32_t command = record->command;
-  const PolyVertex& v0 = record->vertices[0];
-  const uint32_t r0 = colour_level(v0.r) & 31, g0 = colour_level(v0.g) & 31, b0 = colour_level(v0.b) & 31;
-
-  s.premodulated = false;
-  s.vertices = record->vertices;
-  s.vertexCount = record->count;
-  s.overlap = SpanState::Overlap::Unknown;
-  if (command & kPolyTextured) {
-    s.texelBase = uint32_t(drawState.texPageOrigin - psxVram);
-    if (drawState.texMode == kTex15Bit) {
-      s.texelBase += kDisplayPlaneOffset;
-    } else {
-      clut_setup(uint16_t(record->clut), command & kPolyGouraud);
-    }
-    if (!(command & kPolyRaw)) {
-      s.modRows = mod_rows(r0, g0, b0);
-      if (drawState.texMode == kTex4Bit && !(command & kPolyGouraud)) premodulate(clut_index(uint16_t(record->clut)));
-    }
-  } else {
-    s.flatColour = display_levels(r0, g0, b0);
-  }
-
-  // The walk: both sides start at the top vertex (the first of equal rows) and take their
-  // next edge whenever the current row reaches the end of the one they are on. An edge that
-  // ends at or above the current row is passed at once and no band is drawn with it (a band
-  // needs both sides to end below its first row), so it is not set up: the flat top and
-  // bottom edges of upright polygons.
   const int count = int(record->count);
   if (count == 0) return;
   int top = 0;
@@ -231,4 +222,44 @@ void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler)
     y = yEnd;
     if (n == 0) return;
   }
+}
+
+}  // namespace
+
+void poly_draw(const PolyRecord* record, EdgeSetup edgeSetup, SpanFiller filler) {
+  uint16_t* const plane = draw_origin();
+  if (plane == nullptr) return;
+  SpanState& s = spanState;
+  const uint32_t command = record->command;
+  const PolyVertex& v0 = record->vertices[0];
+  const uint32_t r0 = colour_level(v0.r) & 31, g0 = colour_level(v0.g) & 31, b0 = colour_level(v0.b) & 31;
+
+  s.premodulated = false;
+  s.vertices = record->vertices;
+  s.vertexCount = record->count;
+  s.overlap = SpanState::Overlap::Unknown;
+  if (command & kPolyTextured) {
+    s.texelBase = uint32_t(drawState.texPageOrigin - psxVram);
+    if (drawState.texMode == kTex15Bit) {
+      s.texelBase += kDisplayPlaneOffset;
+    } else {
+      clut_setup(uint16_t(record->clut), command & kPolyGouraud);
+    }
+    if (!(command & kPolyRaw)) {
+      s.modRows = mod_rows(r0, g0, b0);
+      if (drawState.texMode == kTex4Bit && !(command & kPolyGouraud)) premodulate(clut_index(uint16_t(record->clut)));
+    }
+  } else {
+    s.flatColour = display_levels(r0, g0, b0);
+  }
+
+  // Each of the four edge set-up routines is inlined into a walk of its own rather than
+  // called through the pointer: the calls, with the registers they save, were a sixth of a
+  // small triangle's walk and edge set-up in the 32-bit build. Any other routine is called
+  // as it is.
+  if (edgeSetup == edge_setup_flat) return walk_outline(record, flat_edge, filler, plane);
+  if (edgeSetup == edge_setup_tex) return walk_outline(record, tex_edge, filler, plane);
+  if (edgeSetup == edge_setup_gouraud) return walk_outline(record, gouraud_edge, filler, plane);
+  if (edgeSetup == edge_setup_gouraud_tex) return walk_outline(record, gouraud_tex_edge, filler, plane);
+  walk_outline(record, edgeSetup, filler, plane);
 }

@@ -226,30 +226,47 @@ TEST_F(PolyTest, ClipperStaysWithinItsRecordForAnyQuadrilateral) {
 
 // --- The walk --------------------------------------------------------------------------
 
+// An edge set-up routine of the test's own: the flat one, counted.
+int countedSetups = 0;
+void counted_flat_setup(PolyEdge* edge, PolyEdgeStep* step, int from, int to) {
+  ++countedSetups;
+  edge_setup_flat(edge, step, from, to);
+}
+
+// Through one of the plugin's routines (the walk inlines those) and through a routine of the
+// caller's own (called as it is), the same bands; edges that end at or above the current row
+// are passed without their set-up.
 TEST_F(PolyTest, WalkCallsTheFillerOncePerBandBetweenVertexRows) {
   struct Case {
     std::vector<std::pair<int, int>> points;
     std::vector<Band> expected;
+    int setups;
   } cases[] = {
-      {{{5, 0}, {10, 3}, {5, 9}, {0, 5}}, {{0, 3}, {3, 2}, {5, 4}}},
-      {{{0, 7}, {10, 7}, {20, 7}}, {}},                              // all on one row
-      {{{0, 0}, {10, 0}, {0, 10}}, {{0, 10}}},                       // horizontal top edge
-      {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{0, 10}}},             // final horizontal edge unused
+      {{{5, 0}, {10, 3}, {5, 9}, {0, 5}}, {{0, 3}, {3, 2}, {5, 4}}, 4},
+      {{{0, 7}, {10, 7}, {20, 7}}, {}, 0},                           // all on one row
+      {{{0, 0}, {10, 0}, {0, 10}}, {{0, 10}}, 2},                    // horizontal top edge
+      {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{0, 10}}, 2},          // final horizontal edge unused
   };
   for (const Case& c : cases) {
-    bands().clear();
-    std::vector<std::pair<int, int>> pts = c.points;
-    PolyRecord rec{};
-    for (auto [x, y] : pts) {
-      rec.vertices[rec.count].x = fx_from_int(x);
-      rec.vertices[rec.count].y = y;
-      ++rec.count;
-    }
-    poly_draw(&rec, edge_setup_flat, record_band);
-    ASSERT_EQ(bands().size(), c.expected.size()) << "outline of " << pts.size();
-    for (size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_EQ(bands()[i].row, c.expected[i].row);
-      EXPECT_EQ(bands()[i].rows, c.expected[i].rows);
+    for (const EdgeSetup setup : {EdgeSetup(edge_setup_flat), EdgeSetup(counted_flat_setup)}) {
+      bands().clear();
+      countedSetups = 0;
+      std::vector<std::pair<int, int>> pts = c.points;
+      PolyRecord rec{};
+      for (auto [x, y] : pts) {
+        rec.vertices[rec.count].x = fx_from_int(x);
+        rec.vertices[rec.count].y = y;
+        ++rec.count;
+      }
+      poly_draw(&rec, setup, record_band);
+      ASSERT_EQ(bands().size(), c.expected.size()) << "outline of " << pts.size();
+      for (size_t i = 0; i < c.expected.size(); ++i) {
+        EXPECT_EQ(bands()[i].row, c.expected[i].row);
+        EXPECT_EQ(bands()[i].rows, c.expected[i].rows);
+      }
+      if (setup == counted_flat_setup) {
+        EXPECT_EQ(countedSetups, c.setups) << "outline of " << pts.size();
+      }
     }
   }
 }

@@ -389,8 +389,10 @@ template <class Px>
   }
 }
 
+// Aligned as span_flat, for the same reason: the flat semi-transparent quad ran 4 % slower
+// natively after the flat filler grew, its own code unchanged.
 template <class Px>
-void span_flat_semi(uint16_t* row, int32_t n) {
+[[gnu::aligned(64)]] void span_flat_semi(uint16_t* row, int32_t n) {
   const uint16_t c = spanState.flatColour;
   const simd::Levels f = simd::levels<Px>(simd::splat(c));
   const AreaColumns area = area_columns();
@@ -483,8 +485,10 @@ void gouraud_rows(uint16_t* row, int32_t n, Put8&& put8, Put&& put) {
       });
 }
 
+// Aligned as span_flat: aligning the flat semi-transparent filler moved this one, and the
+// Gouraud quad ran 4 % slower natively.
 template <class Px>
-void span_gouraud(uint16_t* row, int32_t n) {
+[[gnu::aligned(64)]] void span_gouraud(uint16_t* row, int32_t n) {
   gouraud_rows<Px>(
       row, n, [&](uint16_t* at, const simd::Levels& l) { simd::store(at, simd::pack<Px>(l)); },
       [](uint16_t* at, uint16_t c, int pixels) {

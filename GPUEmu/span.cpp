@@ -101,6 +101,10 @@ struct Lerp {
 
 inline Lerp span_lerp(int32_t leftValue, int32_t rightValue, const SpanRow& row, int32_t at) {
   const int32_t step = recip_step(sub_wrap(rightValue, leftValue), row.xr - row.xl);
+  // Most rows start at the span's left end, whose value is the side's own: it then does not
+  // wait behind the step (the reciprocal's conversions and multiplication) as the product
+  // below would, and the row's first pixels need not either.
+  if (__builtin_expect(at == row.xl, 1)) return {leftValue, step};
   return {add_wrap(leftValue, mul_wrap(at - row.xl, step)), step};
 }
 

@@ -206,13 +206,18 @@ PolyRecord* poly_clip(PolyRecord* record) {
   return out;
 }
 
-PolyRecord* poly_setup(PolyRecord* record) {
-  ++poly_counter;
+namespace {
+
+// poly_setup for a record of Count vertices (3 or 4, the decoded ones: laid out vertex by
+// vertex), or of any count when Count is 0.
+template <uint32_t Count>
+PolyRecord* setup_record(PolyRecord* record) {
   const DrawState& d = drawState;
   const int32_t left = d.areaLeft, top = d.areaTop, right = d.areaRight + 1, bottom = d.areaBottom + 1;
 
   uint32_t outcodes = 0, common = ~0u;
-  for (uint32_t k = 0; k < record->count; ++k) {
+  const uint32_t count = Count != 0 ? Count : record->count;
+  for (uint32_t k = 0; k < count; ++k) {
     PolyVertex& v = record->vertices[k];
     v.x += d.offsetX;
     v.y += d.offsetY;
@@ -222,10 +227,27 @@ PolyRecord* poly_setup(PolyRecord* record) {
   }
   record->outcodes = outcodes;
   if (common != 0) return nullptr;
-  if (outcodes != 0) record = poly_clip(record);
+  // x to 16.16 columns, of the clipped outline where there is one.
+  const auto columns = [](PolyRecord* r, uint32_t n) {
+    for (uint32_t k = 0; k < n; ++k) r->vertices[k].x = fx_from_int(r->vertices[k].x);
+    return n != 0 ? r : nullptr;
+  };
+  if (outcodes != 0) {
+    record = poly_clip(record);
+    return columns(record, record->count);
+  }
+  return columns(record, count);
+}
 
-  for (uint32_t k = 0; k < record->count; ++k) record->vertices[k].x = fx_from_int(record->vertices[k].x);
-  return record->count != 0 ? record : nullptr;
+}  // namespace
+
+PolyRecord* poly_setup(PolyRecord* record) {
+  ++poly_counter;
+  switch (record->count) {
+    case 3: return setup_record<3>(record);
+    case 4: return setup_record<4>(record);
+    default: return setup_record<0>(record);
+  }
 }
 
 void gp0_polygon(const uint32_t* packet) { draw(packet); }

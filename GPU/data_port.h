@@ -88,6 +88,12 @@ bool port_upload_word(DataPort& port, uint32_t word, Store&& store) {
 
 // One word to the packet assembler.
 inline PortWord port_assemble(CommandPacket& p, uint32_t word) {
+  // Most words fall inside an open packet: taken first, with nothing else to do.
+  if (const int at = p.collected; at + 1 < p.expected) {
+    p.buffer[at] = word;
+    p.collected = at + 1;
+    return {PortWordRole::Part, false};
+  }
   PortWordRole role = PortWordRole::Part;
   if (p.expected == 0) {
     const uint8_t command = uint8_t(word >> 24);

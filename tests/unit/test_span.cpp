@@ -486,6 +486,17 @@ TEST_P(SpanTest, FourBitTexelsTakeNibblesInOrder) {
   sides(l, r);
   span_filler(kPolyTextured | kPolyRaw)(row(300), 1);
   for (int x = 0; x < 8; ++x) EXPECT_EQ(row(300)[x], clut[size_t(x)]) << "tu " << x;
+
+  // A span from column 2 whose written part starts at the area's first column, 4: its
+  // first pixel takes the texel two steps along, as drawn from the span's own start.
+  set_area(4, 0, 1023, 511);
+  l = at_x(2);
+  r = at_x(10);
+  r.u = tex_from_byte(8);
+  sides(l, r);
+  span_filler(kPolyTextured | kPolyRaw)(row(301), 1);
+  EXPECT_EQ(row(301)[3], 0);
+  for (int x = 4; x < 10; ++x) EXPECT_EQ(row(301)[x], clut[size_t(x - 2)]) << "x " << x;
 }
 
 TEST_P(SpanTest, ReadsPastTheArrayWrapAroundIt) {

@@ -192,6 +192,16 @@ inline __m128i gather(Lane&& lane) {
 inline __m128i splat(uint16_t p) { return _mm_set1_epi16(int16_t(p)); }
 // All ones in the lanes of the pixels that are 0: the transparent texels.
 inline __m128i zero_lanes(__m128i p) { return _mm_cmpeq_epi16(p, _mm_setzero_si128()); }
+// Whether any of the 16 pixels from p is 0: whether a 4-bit CLUT has a transparent entry.
+inline bool any_zero16_scalar(const uint16_t* p) {
+  bool any = false;
+  for (int k = 0; k < 16; ++k) any |= p[k] == 0;
+  return any;
+}
+inline bool any_zero16(const uint16_t* p) {
+  if constexpr (!kPackedPixels) return any_zero16_scalar(p);
+  return _mm_movemask_epi8(_mm_or_si128(zero_lanes(load(p)), zero_lanes(load(p + 8)))) != 0;
+}
 // The pixels drawn for eight texels, but bk where a texel is 0 (transparent): the packed
 // form of the fillers' "if (texel != 0)".
 inline __m128i drawn_over(__m128i texels, __m128i drawn, __m128i bk) { return select(zero_lanes(texels), bk, drawn); }

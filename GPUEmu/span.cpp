@@ -516,8 +516,11 @@ void span_gouraud_semi(uint16_t* row, int32_t n) {
 
 template <class Px, class Path>
 void span_tex_raw(uint16_t* row, int32_t n) {
-  // Only a 4-bit CLUT is known to hold no transparent entry (clut_setup).
-  const bool test = !std::is_same_v<Path, Path4> || spanState.zero_entry_flag;
+  // A 4-bit CLUT known to hold no transparent entry (clut_setup), or found to hold none here,
+  // needs no test: drawn without one, its pixels take only its entries, so it keeps none of 0
+  // even where the polygon draws over it.
+  const bool test =
+      !std::is_same_v<Path, Path4> || (spanState.zero_entry_flag && simd::any_zero16(spanState.clutBase));
   // Raw texels have no colour work to share: a row draws groups only when it has two, as a
   // single group's set-up cost the 32-bit build's small triangles a quarter of their speed.
   constexpr int32_t kFewest = 2 * simd::kPixels;

@@ -157,6 +157,18 @@ TEST(StepTwinTest, AddStepsEqualsTheScalarTwinInTheChosenLanesOnly) {
   check_add_steps4<0x9>(rng);
 }
 
+TEST(ZeroTwinTest, AnyZeroOfSixteenFindsAZeroAtEveryPlace) {
+  // A zero at each of the 16 places or none, among entries whose low or high byte alone is 0.
+  uint16_t entries[18];
+  for (int place = -1; place < 16; ++place) {
+    for (int k = 0; k < 18; ++k) entries[k] = k % 2 ? 0x0100 : 0x0001;
+    entries[0] = entries[17] = 0;  // outside the 16, never looked at
+    if (place >= 0) entries[1 + place] = 0;
+    EXPECT_EQ(simd::any_zero16(entries + 1), place >= 0) << place;
+    EXPECT_EQ(simd::any_zero16_scalar(entries + 1), place >= 0) << place;
+  }
+}
+
 // Row y of the display plane (or the PSX plane) from column 0 to 95.
 std::vector<uint16_t> row_of(int y, uint32_t plane) {
   const uint16_t* p = psxVram + vram_index(0, uint32_t(y)) + plane;
@@ -605,26 +617,31 @@ TEST_P(SpanSimdTest, TexturedSpansEqualTheScalarRules) {
   // leaves the background; raw texels are written, or blended (8-bit ones only with the mask
   // bit); modulated ones are written by their modulated levels, or, semi-transparent, blended
   // by them when they have the mask bit. A 4-bit CLUT said to have no entry 0 is drawn
-  // without the transparency test. Spans whose v does not step read one texture row.
+  // without the transparency test, and so is one that has none (row 501) when said to have
+  // one. Spans whose v does not step read one texture row.
   in_format(GetParam(), [&]<class Px>() {
     random_textures();
+    for (int k = 0; k < 256; ++k) display_row(501)[k] = uint16_t(0x0101 * (k % 255) + 1);
+    ASSERT_TRUE(simd::any_zero16(display_row(500))) << "the test's transparent texels";
     enum Rule { kRaw, kRawUntested, kRawSemi, kModulated, kModulatedSemi };
     const struct Filler {
       const char* what;
       uint32_t command;  // the filler of a textured polygon of these bits
       Rule rule;
-    } fillers[] = {{"raw", kPolyTextured | kPolyRaw, kRaw},
-                   {"raw, no entry 0", kPolyTextured | kPolyRaw, kRawUntested},
-                   {"raw semi", kPolyTextured | kPolyRaw | kPolySemi, kRawSemi},
-                   {"modulated", kPolyTextured, kModulated},
-                   {"modulated semi", kPolyTextured | kPolySemi, kModulatedSemi}};
+      int clutRow;
+    } fillers[] = {{"raw", kPolyTextured | kPolyRaw, kRaw, 500},
+                   {"raw, no entry 0", kPolyTextured | kPolyRaw, kRawUntested, 500},
+                   {"raw, a CLUT without 0", kPolyTextured | kPolyRaw, kRaw, 501},
+                   {"raw semi", kPolyTextured | kPolyRaw | kPolySemi, kRawSemi, 500},
+                   {"modulated", kPolyTextured, kModulated, 500},
+                   {"modulated semi", kPolyTextured | kPolySemi, kModulatedSemi, 500}};
     for (const Filler& f : fillers)
       for (int texMode : {kTex4Bit, kTex8Bit, kTex15Bit})
-        for (int mode = 0; mode < 4 && (f.rule != kRawUntested || texMode == kTex4Bit); ++mode)
+        for (int mode = 0; mode < 4 && ((f.rule != kRawUntested && f.clutRow == 500) || texMode == kTex4Bit); ++mode)
           for (const bool oneRow : {false, true}) {
             set_texpage((uint32_t(texMode) << 7) | (uint32_t(mode) << 5));
             spanState.texelBase = texMode == kTex15Bit ? kDisplayPlaneOffset : 0;
-            spanState.clutBase = display_row(500);
+            spanState.clutBase = display_row(f.clutRow);
             spanState.premodulated = false;
             spanState.zero_entry_flag = f.rule != kRawUntested;
             const BlendRows t = blend_rows(mode);
@@ -638,8 +655,8 @@ TEST_P(SpanSimdTest, TexturedSpansEqualTheScalarRules) {
                   spanState.modRows = rows;
                 },
                 [&](const SpanEnds& s, int32_t x, uint16_t bk) -> uint16_t {
-                  const uint16_t c = texMode == kTex4Bit   ? texel_at<kTex4Bit>(s, x, display_row(500))
-                                     : texMode == kTex8Bit ? texel_at<kTex8Bit>(s, x, display_row(500))
+                  const uint16_t c = texMode == kTex4Bit   ? texel_at<kTex4Bit>(s, x, display_row(f.clutRow))
+                                     : texMode == kTex8Bit ? texel_at<kTex8Bit>(s, x, display_row(f.clutRow))
                                                            : texel_at<kTex15Bit>(s, x, nullptr);
                   if (f.rule == kRawUntested) return c;
                   if (c == 0) return bk;

@@ -149,26 +149,18 @@ void edge_setup_gouraud_tex(PolyEdge* edge, PolyEdgeStep* step, int from, int to
   gouraud_tex_edge(edge, step, from, to);
 }
 
-void clut_setup(uint16_t clut, bool gouraud) {
-  SpanState& s = spanState;
-  const uint32_t psxEntry = clut_index(clut);
-  const uint32_t displayEntry = psxEntry + kDisplayPlaneOffset;
-  // A 256-entry CLUT near the array's end continues at its start, like every texture read.
-  if (displayEntry + 256 <= kVramPixels) {
-    s.clutBase = psxVram + displayEntry;
-  } else {
-    for (uint32_t k = 0; k < 256; ++k) s.wrapped_clut[k] = psxVram[vram_wrap(displayEntry + k)];
-    s.clutBase = s.wrapped_clut;
-  }
+namespace {
 
-  if (drawState.texMode != kTex4Bit || !gouraud) {
-    s.zero_entry_flag = true;
-    return;
-  }
-  if (clut == s.clut_cache_key && !s.clut_cache_invalid) {
-    s.zero_entry_flag = s.clut_cache_zero;
-    return;
-  }
+// The CLUT's entries gathered around the array's end, and the expanded CLUT built anew: apart
+// from clut_setup, so that what every textured polygon runs of it is small enough to inline.
+[[gnu::noinline]] void wrap_clut(uint32_t displayEntry) {
+  SpanState& s = spanState;
+  for (uint32_t k = 0; k < 256; ++k) s.wrapped_clut[k] = psxVram[vram_wrap(displayEntry + k)];
+  s.clutBase = s.wrapped_clut;
+}
+
+[[gnu::noinline]] void expand_clut(uint16_t clut, uint32_t psxEntry) {
+  SpanState& s = spanState;
   s.clut_cache_key = clut;
   s.clut_cache_invalid = false;
   s.clut_cache_zero = false;
@@ -178,6 +170,23 @@ void clut_setup(uint16_t clut, bool gouraud) {
     if (e == 0) s.clut_cache_zero = true;
     s.expanded_clut[k] = {e, grey_rows<PsxPixel>(grey, e)};
   }
+}
+
+}  // namespace
+
+void clut_setup(uint16_t clut, bool gouraud) {
+  SpanState& s = spanState;
+  const uint32_t psxEntry = clut_index(clut);
+  const uint32_t displayEntry = psxEntry + kDisplayPlaneOffset;
+  // A 256-entry CLUT near the array's end continues at its start, like every texture read.
+  if (displayEntry + 256 <= kVramPixels) s.clutBase = psxVram + displayEntry;
+  else wrap_clut(displayEntry);
+
+  if (drawState.texMode != kTex4Bit || !gouraud) {
+    s.zero_entry_flag = true;
+    return;
+  }
+  if (clut != s.clut_cache_key || s.clut_cache_invalid) expand_clut(clut, psxEntry);
   s.zero_entry_flag = s.clut_cache_zero;
 }
 

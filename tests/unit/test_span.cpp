@@ -415,6 +415,24 @@ TEST_P(SpanTest, PremodulationOfFlatShadedFourBitCluts) {
   }
 }
 
+TEST_P(SpanTest, ClutRunningPastTheArrayEndIsReadAroundIt) {
+  // An 8-bit CLUT at the last display row's column 1008: entries 16 on continue at the
+  // array's start (the PSX plane's first row); one that ends inside is read in place.
+  constexpr uint32_t kLastClut = (511u << 6) | 63u;
+  for (uint32_t k = 0; k < 16; ++k) psxVram[kDisplayPlaneOffset + vram_index(1008 + k, 511)] = uint16_t(0x7000 + k);
+  for (uint32_t k = 0; k < 240; ++k) psxVram[k] = uint16_t(0x0100 + k);
+  drawState.texMode = kTex8Bit;
+  clut_setup(uint16_t(kLastClut), false);
+  ASSERT_EQ(spanState.clutBase, spanState.wrapped_clut);
+  EXPECT_EQ(spanState.wrapped_clut[0], 0x7000);
+  EXPECT_EQ(spanState.wrapped_clut[15], 0x700F);
+  EXPECT_EQ(spanState.wrapped_clut[16], 0x0100);
+  EXPECT_EQ(spanState.wrapped_clut[255], 0x0100 + 239);
+  EXPECT_TRUE(spanState.zero_entry_flag);
+  clut_setup(uint16_t(kClutWord), false);
+  EXPECT_EQ(spanState.clutBase, psxVram + clut_index(kClutWord) + kDisplayPlaneOffset);
+}
+
 TEST_P(SpanTest, ExpandedClutCacheSurvivesAnInterveningFlatPolygon) {
   constexpr int kOtherY = 501;
   constexpr uint32_t kOtherWord = kOtherY << 6;

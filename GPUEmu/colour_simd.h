@@ -67,7 +67,7 @@ inline void fill_pixels(uint16_t* dst, int32_t n, uint16_t c) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), v);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + n - 4), v);
     } else if (n >= 2) {
-      const uint32_t pair = uint32_t(_mm_cvtsi128_si32(v));  // two pixels of c
+      const uint32_t pair = uint32_t(c) | (uint32_t(c) << 16);
       std::memcpy(dst, &pair, sizeof pair);
       std::memcpy(dst + n - 2, &pair, sizeof pair);
     } else if (n == 1) {

@@ -69,7 +69,9 @@ TEST(ReplayOptions, TheNativeHostWritesVSyncAsAsked) {
     ASSERT_TRUE(plugin_start("test", "", c.settings, api)) << c.name;
     uint32_t value = 0;
     EXPECT_EQ(SIM_RegGet(kConfigKey, "Enable VSync", &value), c.written) << c.name;
-    if (c.written) EXPECT_EQ(value, c.vsync) << c.name;
+    if (c.written) {
+      EXPECT_EQ(value, c.vsync) << c.name;
+    }
     plugin_stop("test");
   }
 }

@@ -81,7 +81,9 @@ void step_columns(uint16_t* origin, int32_t x0, int32_t y0, int32_t x1, int32_t 
 
 }  // namespace
 
-void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t r, uint8_t g, uint8_t b) {
+// Kept out of the command's handler: inlined into it, lines of 64 pixels ran 3-4 % slower on
+// the 32-bit build (both versions side by side in one process).
+[[gnu::noinline]] void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t r, uint8_t g, uint8_t b) {
   uint16_t* origin = draw_origin();
   if (origin == nullptr) return;
   if (!clip_line(x0, y0, x1, y1)) return;

@@ -342,9 +342,11 @@ template <bool Test, class Path, class Colour>
 // at or left of the end). Sides step linearly, so that holds on every row when it holds on the
 // first and the last; and from inside the columns (values under 2^27) a side's last value is
 // exact in 32 bits for fewer than 2^11 rows of steps under 2^19. Other bands take the row
-// set-up. backFirst: the back side is the left one.
+// set-up. backFirst: the back side is the left one. Both are words, not bools: as two bytes
+// the 32-bit build kept them in the two low bytes of one register, stored and reloaded them,
+// and small flat triangles ran 2-4 % slower.
 struct PlainBand {
-  bool plain, backFirst;
+  int32_t plain, backFirst;
 };
 inline PlainBand plain_band(const AreaColumns& area, int32_t back, int32_t backStep, int32_t fwd, int32_t fwdStep,
                             int32_t n) {
